@@ -1,0 +1,34 @@
+#pragma once
+// Operations on the chip as a whole: signature, fuse bytes, lock byte, chip erase. Each is one
+// pass through the OwnLinkFrame (ReadSignature through a frame of its own) and reports every
+// step through MessageProc. The fuse operations use the current device's instruction patterns.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/fuse_definitions.h"
+
+namespace flashet {
+
+using Signature = std::array<uint8_t, 3>;
+using Instruction = std::array<uint8_t, 4>;
+
+// False after "Programmer not found!" or "Chip not found!". Does not look the device up.
+bool ReadSignature(Signature& signature);
+// Needs the programmer open and in programming mode.
+uint8_t ReadSignatureByte(uint8_t index);
+
+// Outputs for fuse bytes the device lacks are left untouched.
+bool ReadFuseBytes(uint8_t& low, uint8_t& high, uint8_t& extended, bool own_link);
+// Only the bytes the device has are written.
+bool WriteFuseBytes(uint8_t low, uint8_t high, uint8_t extended, bool own_link,
+                    FusePatternErrorForm error_form = FusePatternErrorForm::kWindow);
+bool ReadLockByte(uint8_t& lock, bool own_link);
+bool WriteLockByte(uint8_t lock, bool own_link);
+bool EraseChip(bool own_link);
+
+// The four instruction bytes a normalised pattern gives with the data bytes `data`:
+// "1" sets a bit, "i"/"I" copies the same bit of the data byte, anything else leaves it 0.
+Instruction BuildInstruction(const std::string& pattern, const Instruction& data);
+
+}  // namespace flashet

@@ -1,0 +1,95 @@
+#pragma once
+// The programmer link: binds hidport.so for the length of one operation, frames every exchange
+// into one 65-byte CommandReport, and offers the primitive exchanges the chip operations and
+// memory transfers build on. Nothing stays open between operations. Not re-entrant: one
+// operation at a time per process.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "hidport/hidport_abi.h"
+
+namespace flashet {
+
+inline constexpr uint32_t kProgrammerVendorId = 0x16D0;
+inline constexpr uint32_t kProgrammerProductId = 0x0026;
+
+enum Command : uint8_t {
+  CMD_ENTER_PROGMODE = 0x01,
+  CMD_SPI_INSTRUCTION = 0x02,
+  CMD_READ_SIGNATURE = 0x05,
+  CMD_CHIP_ERASE = 0x06,
+  CMD_LOAD_FLASH_PAGE = 0x08,
+  CMD_READ_FLASH = 0x09,
+  CMD_READ_LOCK = 0x0A,
+  CMD_WRITE_LOCK = 0x0B,
+  CMD_READ_EEPROM = 0x0D,
+  CMD_WRITE_EEPROM = 0x0E,
+  CMD_WRITE_FLASH_PAGE = 0x0F,
+  CMD_LEAVE_PROGMODE = 0x10,
+  CMD_SET_SPI_CLOCK = 0x11,
+  CMD_GET_SPI_CLOCK = 0x12,
+  CMD_GET_VERSION = 0x13,
+  CMD_SET_EXT_ADDRESS = 0x14,
+  CMD_WRITE_FLASH = 0x18,
+  CMD_PROBE = 0x65,
+};
+
+// Byte 0 the report id (0), byte 1 the command code (in a reply a status or value), bytes 2 to
+// 64 parameters or reply data. A reply is read into the request's own buffer, so bytes the
+// reply does not deliver keep their request values.
+using CommandReport = std::array<uint8_t, kReportSize>;
+
+// A request for `command` with every other byte 0.
+CommandReport NewCommandReport(Command command);
+
+inline constexpr int kSPIClockCount = 7;
+// "1kHz" ... "1120kHz" for the clock indices 0 to 6.
+extern const std::array<const char*, kSPIClockCount> SPIClockNames;
+
+// Binds the transport (LibPath + "hidport/hidport.so") and opens the programmer. False when no
+// programmer was found (the library is released again). Throws Error("hidport library error! "
+// + code) when the library or one of its exports is missing; the library is released first.
+bool OpenProgrammer(uint32_t product_id, uint32_t vendor_id);
+// Disconnects and releases the library. Always true.
+bool CloseProgrammer();
+
+// Exchanges on the open link. Send = one CUSBWrite; Transact = CUSBWrite then CUSBRead into the
+// same buffer.
+void Send(CommandReport& report);
+void Transact(CommandReport& report);
+
+// True when a CUSBWrite answered 0 since the last OpenProgrammer: a report meant for the chip
+// may never have left, so a write that relies on it must not report success.
+bool SendFailedSinceOpen();
+
+bool EnterProgMode();
+void LeaveProgMode();
+uint8_t SendSPIInstruction(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+
+// Complete operations: each opens and closes the programmer itself.
+bool SetSPIClock(int index);
+bool ReadFirmwareVersion(uint8_t& major, uint8_t& minor);
+
+// The OwnLink frame of the chip operations and memory transfers. With own_link true, the
+// constructor opens the programmer and enters programming mode, reporting failures exactly as
+// the operations require ("Programmer not found!" or the messages of EnterProgMode), and the
+// destructor leaves programming mode and closes the programmer on every way out. With own_link
+// false the caller holds the link and the frame does nothing.
+class OwnLinkFrame {
+ public:
+  explicit OwnLinkFrame(bool own_link);
+  ~OwnLinkFrame();
+  OwnLinkFrame(const OwnLinkFrame&) = delete;
+  OwnLinkFrame& operator=(const OwnLinkFrame&) = delete;
+
+  // False when the opening half failed: the operation returns false at once.
+  bool ok() const { return ok_; }
+
+ private:
+  bool own_link_;
+  bool ok_ = false;
+  bool entered_ = false;
+};
+
+}  // namespace flashet

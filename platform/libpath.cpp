@@ -1,0 +1,46 @@
+#include "platform/libpath.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace flashet {
+namespace {
+
+std::string WithTrailingSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool UsableSetting(const char* value) { return value != nullptr && value[0] == '/'; }
+
+std::filesystem::path RunningProgram() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
+// The folder of the running code: a program in <prefix>/bin/ has its data in
+// <prefix>/lib/flashet/; a shared library (FlashetLib.so) lies in that folder itself.
+std::string InstallDirectoryOfRunningCode() {
+  Dl_info info{};
+  const std::filesystem::path program = RunningProgram();
+  if (dladdr(reinterpret_cast<void*>(&ResolveLibPath), &info) != 0 && info.dli_fname != nullptr) {
+    std::error_code error;
+    const std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
+    if (!error && module != program) return WithTrailingSlash(module.parent_path().string());
+  }
+  return WithTrailingSlash((program.parent_path().parent_path() / "lib" / "flashet").string());
+}
+
+}  // namespace
+
+std::string ResolveLibPath() {
+  const char* from_environment = std::getenv("FLASHET_LIBPATH");
+  if (UsableSetting(from_environment)) return WithTrailingSlash(from_environment);
+  return InstallDirectoryOfRunningCode();
+}
+
+}  // namespace flashet
