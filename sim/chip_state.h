@@ -1,0 +1,67 @@
+#pragma once
+// The state of one virtual programmer with its virtual AVR, kept in a chip folder so that it
+// survives the load and release of the transport around every operation and between programs:
+//   DIR/chip.json   device, geometry, signature, fuses, lock, clock, firmware, faults, counters
+//   DIR/flash.bin   the flash, flash_size bytes
+//   DIR/eeprom.bin  the EEPROM, eeprom_size bytes
+//   DIR/trace.log   one line per report while tracing is on
+// Every write of the folder is atomic: a crash never leaves a half-written chip.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace flashet::sim {
+
+enum class Timing { kOff, kUsb, kIsp };
+
+// Faults a test or a user sets on a chip folder (flashet-sim fault). Counters are documented
+// with each field; -1 means off.
+struct Faults {
+  bool no_programmer = false;      // CUSBDevice finds nothing
+  bool no_chip = false;            // programming mode is refused
+  bool probe_busy = false;         // the probe answers non-zero
+  int64_t lose_reply = -1;         // the reply of exchange N (0-based count of CUSBRead calls
+                                   // since the fault was set) is lost: CUSBRead answers 0 and
+                                   // leaves the buffer unchanged
+  int64_t fail_read_block = -1;    // block read N (0-based, flash and EEPROM reads counted
+                                   // together since the fault was set) answers status 0
+  int64_t unplug_after = -1;       // after N reports (writes and reads since the fault was
+                                   // set) the programmer is gone until the fault is cleared
+  Timing timing = Timing::kOff;    // USB: 1 ms per report; ISP: plus ISP time per byte
+};
+
+struct ChipState {
+  std::string device;              // device name as in devices.xml
+  std::array<uint8_t, 3> signature{};
+  uint32_t flash_size = 0;
+  bool flash_paged = true;
+  uint32_t flash_page_size = 0;    // bytes
+  uint32_t eeprom_size = 0;
+  int fuse_count = 0;              // 0 to 3
+  std::array<uint8_t, 3> fuses{0xFF, 0xFF, 0xFF};
+  std::array<uint8_t, 3> factory_fuses{0xFF, 0xFF, 0xFF};
+  uint8_t lock = 0xFF;
+  uint8_t factory_lock = 0xFF;
+  int eesave_fuse = -1;            // fuse byte index (0 low) holding EESAVE, -1 when none
+  uint8_t eesave_mask = 0;
+  uint8_t spi_clock = 3;           // index 0 to 6 the programmer keeps
+  uint8_t firmware_major = 2;
+  uint8_t firmware_minor = 5;
+  bool trace = false;
+  Faults faults;
+  int64_t reads_since_fault = 0;   // counters behind Faults, reset when faults are set
+  int64_t block_reads_since_fault = 0;
+  int64_t reports_since_fault = 0;
+  std::vector<uint8_t> flash;      // flash_size bytes
+  std::vector<uint8_t> eeprom;     // eeprom_size bytes
+};
+
+// A blank chip of `device_name` (flash and EEPROM erased, factory fuses and lock) from the
+// device database file `devices_xml`. Throws flashet::Error for an unknown device.
+ChipState CreateChipState(const std::string& devices_xml, const std::string& device_name);
+// Throws flashet::Error naming the folder and what is wrong for a missing or corrupt folder.
+ChipState LoadChipFolder(const std::string& folder);
+void SaveChipFolder(const std::string& folder, const ChipState& state);
+
+}  // namespace flashet::sim
