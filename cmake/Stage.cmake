@@ -21,7 +21,11 @@ function(flashet_stage_module target tree subdir name)
     PREFIX "" OUTPUT_NAME "${name}"
     LIBRARY_OUTPUT_DIRECTORY "${FLASHET_STAGE_DIR}/lib/${tree}/${subdir}"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # clang links its sanitizer runtimes into programs only, so modules keep those symbols open.
+  if(NOT FLASHET_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   install(TARGETS ${target} LIBRARY DESTINATION "lib/${tree}/${subdir}")
 endfunction()
 
