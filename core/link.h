@@ -54,10 +54,16 @@ bool OpenProgrammer(uint32_t product_id, uint32_t vendor_id);
 // Disconnects and releases the library. Always true.
 bool CloseProgrammer();
 
-// Exchanges on the open link. Send = one CUSBWrite; Transact = CUSBWrite then CUSBRead into the
-// same buffer.
+// Exchanges on the open link. Send = one CUSBWrite; Receive = one CUSBRead into the buffer (left
+// untouched when no reply arrives); Transact = Send then Receive into the same buffer. Their
+// transport results are not examined here, except that a failed send is recorded (below).
+// Throws Error("Programmer not found!") when no programmer is open.
 void Send(CommandReport& report);
+void Receive(CommandReport& report);
 void Transact(CommandReport& report);
+
+// Transacts CMD_PROBE and pauses 100 ms when reply byte 1 is not 0.
+void Probe();
 
 // True when a CUSBWrite answered 0 since the last OpenProgrammer: a report meant for the chip
 // may never have left, so a write that relies on it must not report success.
@@ -79,7 +85,9 @@ bool ReadFirmwareVersion(uint8_t& major, uint8_t& minor);
 class OwnLinkFrame {
  public:
   explicit OwnLinkFrame(bool own_link);
-  ~OwnLinkFrame();
+  // Lets an error of the closing half through unless another error is already on its way out
+  // (that one wins); the programmer is closed either way.
+  ~OwnLinkFrame() noexcept(false);
   OwnLinkFrame(const OwnLinkFrame&) = delete;
   OwnLinkFrame& operator=(const OwnLinkFrame&) = delete;
 
@@ -90,6 +98,7 @@ class OwnLinkFrame {
   bool own_link_;
   bool ok_ = false;
   bool entered_ = false;
+  int errors_in_flight_at_entry_ = 0;
 };
 
 }  // namespace flashet

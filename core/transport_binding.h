@@ -1,0 +1,37 @@
+#pragma once
+// One binding of a transport library (hidport.so): the library loaded by its absolute path and
+// its four exports resolved, released when the object goes out of scope. The link keeps exactly
+// one for the length of an operation.
+#include <cstdint>
+#include <string>
+
+#include "core/link.h"
+#include "hidport/hidport_abi.h"
+#include "platform/dynlib.h"
+
+namespace flashet {
+
+class TransportBinding {
+ public:
+  // Loads `library_path` and resolves CUSBDevice, CUSBDisconnect, CUSBWrite, CUSBRead in this
+  // order. Throws Error("hidport library error! <code>") when the library cannot be loaded (126,
+  // also for a path that is not absolute) or an export is missing (127); nothing stays loaded.
+  explicit TransportBinding(const std::string& library_path);
+
+  bool Device(uint32_t vendor_id, uint32_t product_id) const;
+  void Disconnect() const;
+  // True when the whole report went out / a reply came in (a failed read leaves it untouched).
+  bool Write(const CommandReport& report) const;
+  bool Read(CommandReport& report) const;
+
+ private:
+  static DynamicLibrary Load(const std::string& library_path);
+
+  DynamicLibrary library_;
+  CUSBDeviceFunction device_ = nullptr;
+  CUSBDisconnectFunction disconnect_ = nullptr;
+  CUSBWriteFunction write_ = nullptr;
+  CUSBReadFunction read_ = nullptr;
+};
+
+}  // namespace flashet
