@@ -5,7 +5,11 @@
 // device lacking a required element throws an Error naming the element and the device. Integer
 // texts that do not convert throw the conversion error of ParseIntegerText.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "core/xml_tree.h"
 
 namespace flashet {
 
@@ -32,14 +36,59 @@ void FillDeviceList(DeviceListControl& list);
 // The first device whose NAME equals `name`, ignoring ASCII letter case. No message.
 bool FindDeviceByName(const std::string& name);
 // The first device with this signature; logs "... recognized as NAME." or "... not known.".
+// A search that raises an error (a broken signature text) leaves no device current.
 bool FindDeviceBySignature(uint8_t b1, uint8_t b2, uint8_t b3);
 
 std::string GetDeviceName();
 bool IsFlashPaged();
 int32_t GetFlashPageSize();
+// Throws when the text is negative rather than handing on a wrapped-around size.
 uint32_t GetFlashMemorySize();
 int32_t GetEEPROMMemorySize();
 // Whether the current device has a POLL_RDY element.
 bool HasPollReady();
+
+// One parsed devices.xml with its cursor. The free functions above work on the one
+// process-wide instance (ProcessDeviceDatabase); tests may build their own.
+class DeviceDatabase {
+ public:
+  bool LoadDeviceFile(const std::string& path);
+  bool IsLoaded() const { return document_.has_value(); }
+
+  bool SelectFirstDevice();
+  bool SelectNextDevice();
+  void FillDeviceList(DeviceListControl& list);
+  bool FindDeviceByName(const std::string& name);
+  bool FindDeviceBySignature(uint8_t b1, uint8_t b2, uint8_t b3);
+
+  bool HasCurrentDevice() const { return static_cast<bool>(current_); }
+  // Throws Error("No device selected.") when none is current.
+  XmlElement CurrentDevice() const;
+
+  std::string DeviceName() const;
+  bool IsFlashPaged() const;
+  int32_t FlashPageSize() const;
+  uint32_t FlashMemorySize() const;
+  int32_t EEPROMMemorySize() const;
+  bool HasPollReady() const;
+
+ private:
+  bool SignatureMatches(XmlElement device, const uint8_t (&bytes)[3]) const;
+
+  std::optional<XmlDocument> document_;
+  XmlElement current_;
+};
+
+DeviceDatabase& ProcessDeviceDatabase();
+
+// Reading a device element, for the database and the fuse and lock definitions. Errors name the
+// device by its NAME (or its position when it has none) and the element by its path.
+std::string DescribeDevice(XmlElement device);
+// `parent`'s first child `name`; throws "Device description of <device> has no <path> element."
+// where path is `where` + "/" + name (or name alone when `where` is empty).
+XmlElement RequiredChild(XmlElement device, XmlElement parent, std::string_view name,
+                         std::string_view where = {});
+// The element's text as integer text.
+int32_t ElementInteger(XmlElement element);
 
 }  // namespace flashet
