@@ -1,0 +1,111 @@
+#include "core/chip.h"
+
+#include <cstddef>
+
+#include "core/chip_report.h"
+#include "core/link.h"
+#include "core/message.h"
+
+namespace flashet {
+namespace {
+
+// Closes the programmer on every way out of ReadSignature once it was opened.
+class ProgrammerCloser {
+ public:
+  ProgrammerCloser() = default;
+  ~ProgrammerCloser() { CloseProgrammer(); }
+  ProgrammerCloser(const ProgrammerCloser&) = delete;
+  ProgrammerCloser& operator=(const ProgrammerCloser&) = delete;
+};
+
+}  // namespace
+
+uint8_t ReadSignatureByte(uint8_t index) {
+  Message("Reading signature byte (0x" + HexByte(index) + ").", kMessagePlain);
+  CommandReport report = NewCommandReport(CMD_READ_SIGNATURE);
+  report[2] = index;
+  Transact(report);
+  const uint8_t value = report[1];
+  Message("Signature byte (0x" + HexByte(index) + ") is 0x" + HexByte(value) + ".",
+          kMessageSuccess);
+  return value;
+}
+
+bool ReadSignature(Signature& signature) {
+  if (!OpenProgrammer(kProgrammerProductId, kProgrammerVendorId)) {
+    Message("Programmer not found!", kMessageError);
+    return false;
+  }
+  const ProgrammerCloser closer;
+  if (!EnterProgMode()) {
+    Message("Chip not found!", kMessageError);
+    return false;
+  }
+  // Programming mode is left on every way out, a raised error included; the error itself
+  // travels on to the caller.
+  try {
+    for (uint8_t index = 0; index < signature.size(); ++index) {
+      signature[index] = ReadSignatureByte(index);
+    }
+  } catch (...) {
+    LeaveProgMode();
+    throw;
+  }
+  LeaveProgMode();
+  return true;
+}
+
+bool ReadLockByte(uint8_t& lock, bool own_link) {
+  const OwnLinkFrame frame(own_link);
+  if (!frame.ok()) return false;
+  Message("Reading lock bits.", kMessagePlain);
+  CommandReport report = NewCommandReport(CMD_READ_LOCK);
+  Transact(report);
+  lock = report[1];
+  Message("Lock bits read: 0x" + HexByte(lock) + ".", kMessageSuccess);
+  return true;
+}
+
+bool WriteLockByte(uint8_t lock, bool own_link) {
+  const OwnLinkFrame frame(own_link);
+  if (!frame.ok()) return false;
+  Message("Writing lock bits.", kMessagePlain);
+  CommandReport report = NewCommandReport(CMD_WRITE_LOCK);
+  report[2] = lock;
+  Transact(report);
+  if (LogUnsentReport("Writing lock bits failed")) return false;
+  Message("Lock bits written.", kMessageSuccess);
+  return true;
+}
+
+bool EraseChip(bool own_link) {
+  const OwnLinkFrame frame(own_link);
+  if (!frame.ok()) return false;
+  CommandReport report = NewCommandReport(CMD_CHIP_ERASE);
+  Transact(report);
+  Message("Beginning Chip Erase.", kMessagePlain);
+  if (LogUnsentReport("Chip erase failed")) return false;
+  Message("Chip erased.", kMessageSuccess);
+  return true;
+}
+
+Instruction BuildInstruction(const std::string& pattern, const Instruction& data) {
+  Instruction instruction{};
+  for (std::size_t byte = 0; byte < instruction.size(); ++byte) {
+    for (std::size_t bit = 0; bit < 8; ++bit) {
+      const std::size_t position = 8 * byte + bit;
+      // A pattern shorter than 32 characters leaves its missing bits 0.
+      if (position >= pattern.size()) return instruction;
+      const auto mask = static_cast<uint8_t>(0x80U >> bit);
+      const char character = pattern[position];
+      if (character == '1') {
+        instruction[byte] = static_cast<uint8_t>(instruction[byte] | mask);
+      } else if (character == 'i' || character == 'I') {
+        instruction[byte] = static_cast<uint8_t>(instruction[byte] | (data[byte] & mask));
+      }
+    }
+  }
+  return instruction;
+}
+
+}  // namespace flashet

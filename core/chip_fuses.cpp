@@ -1,0 +1,84 @@
+// Fuse bytes are read and written with raw ISP instructions built from the current device's
+// instruction patterns, so a new device needs only a new description.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "core/chip.h"
+#include "core/chip_report.h"
+#include "core/device_database.h"
+#include "core/link.h"
+#include "core/message.h"
+#include "platform/error.h"
+
+namespace flashet {
+namespace {
+
+constexpr std::size_t kPatternBits = 32;
+constexpr std::array<const char*, 3> kFuseByteNames = {"low", "high", "extended"};
+
+// The number of fuse bytes to touch: the device's own count, never more than three patterns.
+std::size_t FuseBytesToUse() {
+  const int count = GetFuseByteCount();
+  return static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(kFuseByteNames.size())));
+}
+
+// A pattern that holds fewer than 32 bit characters would send an instruction with made-up
+// bits to the chip; such a description is refused before anything is sent.
+bool PatternsComplete(const FusePatterns& patterns, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (patterns[k].size() < kPatternBits) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadFuseBytes(uint8_t& low, uint8_t& high, uint8_t& extended, bool own_link) {
+  const OwnLinkFrame frame(own_link);
+  if (!frame.ok()) return false;
+  FusePatterns patterns;
+  GetFuseReadPatterns(patterns);
+  const std::size_t count = FuseBytesToUse();
+  if (!PatternsComplete(patterns, count)) {
+    throw Error("Read fuse instruction definition for " + GetDeviceName() + " invalid!");
+  }
+  const std::array<uint8_t*, 3> outputs = {&low, &high, &extended};
+  for (std::size_t k = 0; k < count; ++k) {
+    const Instruction instruction = BuildInstruction(patterns[k], Instruction{});
+    const uint8_t value =
+        SendSPIInstruction(instruction[0], instruction[1], instruction[2], instruction[3]);
+    *outputs[k] = value;
+    Message(std::string("Fuse byte (") + kFuseByteNames[k] + ") read: 0x" + HexByte(value) + ".",
+            kMessageSuccess);
+  }
+  return true;
+}
+
+bool WriteFuseBytes(uint8_t low, uint8_t high, uint8_t extended, bool own_link,
+                    FusePatternErrorForm error_form) {
+  const OwnLinkFrame frame(own_link);
+  if (!frame.ok()) return false;
+  FusePatterns patterns;
+  GetFuseWritePatterns(patterns, error_form);
+  const std::size_t count = FuseBytesToUse();
+  if (!PatternsComplete(patterns, count)) {
+    std::string text = "Write fuse instruction definition for " + GetDeviceName() + " invalid!";
+    if (error_form == FusePatternErrorForm::kWindow) {
+      text += " The pattern holds fewer than 32 bits.";
+    }
+    throw Error(text);
+  }
+  const std::array<uint8_t, 3> values = {low, high, extended};
+  for (std::size_t k = 0; k < count; ++k) {
+    const Instruction instruction = BuildInstruction(patterns[k], Instruction{0, 0, 0, values[k]});
+    SendSPIInstruction(instruction[0], instruction[1], instruction[2], instruction[3]);
+    if (LogUnsentReport("Writing fuse bytes failed")) return false;
+    Message(std::string("Writing fuse byte (") + kFuseByteNames[k] + "): 0x" + HexByte(values[k]) +
+                ".",
+            kMessageSuccess);
+  }
+  return true;
+}
+
+}  // namespace flashet
