@@ -5,7 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
+
+#include "platform/registry.h"
 
 namespace flashet {
 namespace {
@@ -16,6 +21,16 @@ std::string WithTrailingSlash(std::string folder) {
 }
 
 bool UsableSetting(const char* value) { return value != nullptr && value[0] == '/'; }
+
+// The install directory the user's registry names, or nothing.
+std::optional<std::string> LibPathFromRegistry() {
+  const std::optional<RegistryKey> key =
+      RegistryKey::Open(RegistryRoot::kCurrentUser, "Software\\Tarvel\\TarvelAVRProg2");
+  if (!key) return std::nullopt;
+  std::optional<std::string> value = key->ReadString("LibPath");
+  if (!value || !UsableSetting(value->c_str())) return std::nullopt;
+  return value;
+}
 
 std::filesystem::path RunningProgram() {
   std::error_code error;
@@ -40,6 +55,9 @@ std::string InstallDirectoryOfRunningCode() {
 std::string ResolveLibPath() {
   const char* from_environment = std::getenv("FLASHET_LIBPATH");
   if (UsableSetting(from_environment)) return WithTrailingSlash(from_environment);
+  if (std::optional<std::string> from_registry = LibPathFromRegistry()) {
+    return WithTrailingSlash(std::move(*from_registry));
+  }
   return InstallDirectoryOfRunningCode();
 }
 
