@@ -1,0 +1,32 @@
+#pragma once
+// The option words of FlashetCmd. Unknown words are ignored; these are the only ones looked up.
+#include <array>
+#include <string_view>
+
+namespace flashet::cmd {
+
+inline constexpr std::string_view kOptionDevice = "-c";
+inline constexpr std::string_view kOptionReadFlash = "-F";
+inline constexpr std::string_view kOptionWriteFlash = "-f";
+inline constexpr std::string_view kOptionReadEEPROM = "-E";
+inline constexpr std::string_view kOptionWriteEEPROM = "-e";
+inline constexpr std::string_view kOptionErase = "-r";
+inline constexpr std::string_view kOptionEraseAgain = "-B";
+inline constexpr std::string_view kOptionNoVerify = "-v";
+inline constexpr std::string_view kOptionNoEraseBeforeFlash = "-u";
+inline constexpr std::string_view kOptionSPIClock = "-s";
+inline constexpr std::string_view kOptionSerialAddress = "-w";
+inline constexpr std::string_view kOptionSerial16Bit = "-t";
+inline constexpr std::string_view kOptionSerialValue = "-n";
+inline constexpr std::string_view kOptionSerialInEEPROM = "-m";
+// "-d" (detect by signature) is never looked up: only the absence of "-c" matters.
+
+inline constexpr std::string_view kOptionHelp = "--help";
+inline constexpr std::string_view kOptionVersion = "--version";
+
+// Options whose next word is their value; given as the last word they have none.
+inline constexpr std::array<std::string_view, 8> kOptionsWithValue = {
+    kOptionDevice,     kOptionReadFlash,       kOptionWriteFlash,     kOptionReadEEPROM,
+    kOptionWriteEEPROM, kOptionSPIClock, kOptionSerialAddress, kOptionSerialValue};
+
+}  // namespace flashet::cmd

@@ -1,0 +1,137 @@
+#include "cmd/run.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cmd/command_line.h"
+#include "cmd/console.h"
+#include "cmd/exit_code.h"
+#include "cmd/memory_steps.h"
+#include "cmd/options.h"
+#include "cmd/serial_number.h"
+#include "cmd/usage.h"
+#include "core/chip.h"
+#include "core/device_database.h"
+#include "core/message.h"
+#include "platform/error.h"
+#include "platform/libpath.h"
+
+namespace flashet::cmd {
+namespace {
+
+constexpr int kDefaultSPIClock = 3;
+
+// A decimal integer with an optional sign, nothing else around it.
+std::optional<int> ParseDecimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+int SPIClockOption(CommandLine& line) {
+  if (!line.FindOption(kOptionSPIClock)) return kDefaultSPIClock;
+  const std::optional<int> index = ParseDecimal(line.OptionValue());
+  if (index && *index >= 0 && *index <= 6) return *index;
+  WriteConsoleLine("SPI frequency option (-s " + line.OptionValue() +
+                   ") value is invalid. Setting SPI frequency to 100 kHz.");
+  return kDefaultSPIClock;
+}
+
+// "-c" makes the named device current; otherwise the chip's signature selects it. Gives the
+// exit code of an early stop, or nothing when a device is current.
+std::optional<int> SelectDevice(CommandLine& line) {
+  if (line.FindOption(kOptionDevice)) {
+    const std::string name = line.OptionValue();
+    if (FindDeviceByName(name)) return std::nullopt;
+    WriteConsoleLine("Device " + name + " not defined!");
+    WriteUsage(stdout);
+    return kExitStopped;
+  }
+  Signature signature{};
+  if (!ReadSignature(signature)) return kExitStopped;
+  if (!FindDeviceBySignature(signature[0], signature[1], signature[2])) return kExitStopped;
+  return std::nullopt;
+}
+
+int Run(CommandLine& line) {
+  if (line.FindOption(kOptionHelp)) {
+    WriteUsage(stdout);
+    WriteExitCodes(stdout);
+    return kExitSuccess;
+  }
+  if (line.FindOption(kOptionVersion)) {
+    WriteConsoleLine(std::string("FlashetCmd ") + FLASHET_VERSION);
+    return kExitSuccess;
+  }
+  if (!OpenMCLibrary()) {
+    WriteErrorLine("Device database '" + ResolveLibPath() + "AVR/devices.xml' could not be read!");
+    return kExitStopped;
+  }
+  if (line.Empty()) {
+    WriteUsage(stdout);
+    return kExitSuccess;
+  }
+  SetMessageProc(ConsoleMessageProc);
+  for (const std::string_view option : kOptionsWithValue) {
+    if (line.LacksValue(option)) {
+      WriteErrorLine("Option " + std::string(option) + " needs a value.");
+      return kExitStopped;
+    }
+  }
+
+  RunSettings settings;
+  settings.spi_clock = SPIClockOption(line);
+  settings.verify = !line.FindOption(kOptionNoVerify);
+  if (const std::optional<int> stop = SelectDevice(line)) return *stop;
+  if (line.FindOption(kOptionSerialAddress)) {
+    settings.serial = CheckSerialNumber(line);
+    if (!settings.serial) return kExitStopped;
+  }
+
+  bool all_succeeded = true;
+  if (line.FindOption(kOptionErase) && !EraseChip(true)) all_succeeded = false;
+  if (line.FindOption(kOptionEraseAgain) && !EraseChip(true)) all_succeeded = false;
+
+  settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
+  if (line.FindOption(kOptionReadFlash)) {
+    if (!ReadMemoryToFile(Memory::kFlash, line.OptionValue(), settings)) return kExitStopped;
+  } else if (line.FindOption(kOptionWriteFlash)) {
+    if (!WriteMemoryFromFile(Memory::kFlash, line.OptionValue(), settings)) {
+      all_succeeded = false;
+    }
+  }
+  if (line.FindOption(kOptionReadEEPROM)) {
+    if (!ReadMemoryToFile(Memory::kEEPROM, line.OptionValue(), settings)) return kExitStopped;
+  } else if (line.FindOption(kOptionWriteEEPROM)) {
+    if (!WriteMemoryFromFile(Memory::kEEPROM, line.OptionValue(), settings)) {
+      all_succeeded = false;
+    }
+  }
+  return all_succeeded ? kExitSuccess : kExitOperationFailed;
+}
+
+}  // namespace
+
+int RunFlashetCmd(int argc, const char* const* argv) {
+  CommandLine line(argc, argv);
+  try {
+    const int code = Run(line);
+    std::fflush(stdout);
+    return code;
+  } catch (const Error& error) {
+    WriteErrorLine(error.what());
+  } catch (const std::exception& error) {
+    // Not one of ours (out of memory, a file system failure): still one line, still code 1.
+    WriteErrorLine(error.what());
+  }
+  return kExitStopped;
+}
+
+}  // namespace flashet::cmd

@@ -1,0 +1,93 @@
+#include "cmd/usage.h"
+
+#include <cstdio>
+
+namespace flashet::cmd {
+
+const std::array<const char*, kUsageLineCount> kUsageLines = {
+    "======================= Tarvel AVR Programmer =======================",
+    "",
+    "Usage: FlashetProg <device> [operation] [options]",
+    "Device:",
+    "  -d                         Autodetect AVR device (default).",
+    "",
+    "  -c <AVRid>                 Specify AVR device (ATmega32, ATtiny44...).",
+    "",
+    "Operation:",
+    "  -F <Filename>              Read Flash memory and write its content",
+    "                             to <Filename> (Intel hex file).",
+    "",
+    "  -f <FileName>              Write Flash memory from Intel hex file.",
+    "",
+    "  -E <Filename>              Read EEPROM memory and write its content",
+    "                             to <Filename> (Intel hex file).",
+    "",
+    "  -e <FileName>              Write EEPROM memory from Intel hex file.",
+    "",
+    "  -r                         Erase device.",
+    "",
+    "Options:",
+    "  -v                         Disable verification after Flash or EEPROM",
+    "                             programming.",
+    "",
+    "  -u                         Do not erase device before Flash programming.",
+    "",
+    "  -s <freq>                  Default ISP frequency is 100kHz. To set other",
+    "                             ISP frequency use -s option. <freq> can be:",
+    "                               0 for 1kHz",
+    "                               1 for 5kHz",
+    "                               2 for 50kHz",
+    "                               3 for 100kHz",
+    "                               4 for 280kHz",
+    "                               5 for 560kHz",
+    "                               6 for 1120kHz",
+    "",
+    "Writing serial number:",
+    "To write serial number to Flash or to EEPROM (-m) you need to specify",
+    "address (-w) and serial number value (-n).",
+    "parameters:",
+    "  -w <address>               Set address of serial number. Address",
+    "                             has to be hexadecimal value.",
+    "",
+    "  -t                         Set data type of serial number to 16-bit.",
+    "                             unsigned integer. Default type is 32-bit",
+    "                             unsigned integer.",
+    "",
+    "  -n <serialnum>             Serial number value, has to be hexadecimal",
+    "                             value.",
+    "",
+    "  -m                         Write serial number to EEPROM.",
+};
+
+const std::array<const char*, kExitCodeLineCount> kExitCodeLines = {
+    "",
+    "Exit codes:",
+    "  0                          The run reached its end and every operation",
+    "                             succeeded.",
+    "  1                          The run stopped early: bad command line, device",
+    "                             database missing, device unknown or not",
+    "                             identified, serial number check failed, read",
+    "                             failed, or a file could not be read or written.",
+    "  2                          The run reached its end but an operation failed:",
+    "                             erase, setting the ISP frequency before a write,",
+    "                             write or verification.",
+};
+
+namespace {
+
+void WriteLines(std::FILE* stream, const char* const* lines, size_t count) {
+  for (size_t index = 0; index < count; ++index) {
+    std::fputs(lines[index], stream);
+    std::fputc('\n', stream);
+  }
+}
+
+}  // namespace
+
+void WriteUsage(std::FILE* stream) { WriteLines(stream, kUsageLines.data(), kUsageLines.size()); }
+
+void WriteExitCodes(std::FILE* stream) {
+  WriteLines(stream, kExitCodeLines.data(), kExitCodeLines.size());
+}
+
+}  // namespace flashet::cmd

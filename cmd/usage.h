@@ -1,0 +1,20 @@
+#pragma once
+// The usage text of FlashetCmd, held as one table and written by one routine, and the exit
+// codes that --help adds after it.
+#include <array>
+#include <cstddef>
+#include <cstdio>
+
+namespace flashet::cmd {
+
+inline constexpr size_t kUsageLineCount = 52;
+inline constexpr size_t kExitCodeLineCount = 11;
+extern const std::array<const char*, kUsageLineCount> kUsageLines;
+extern const std::array<const char*, kExitCodeLineCount> kExitCodeLines;
+
+// The 52 usage lines, one line each.
+void WriteUsage(std::FILE* stream);
+// An empty line, then the exit codes in the usage text's two-column layout.
+void WriteExitCodes(std::FILE* stream);
+
+}  // namespace flashet::cmd
