@@ -1,0 +1,28 @@
+#pragma once
+// Hexadecimal digits as Intel HEX files carry them: reading accepts either case, writing uses
+// upper case. Internal to the image.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace flashet::hex {
+
+// Value of each character as a hexadecimal digit, -1 for every other character.
+extern const std::array<int8_t, 256> kDigitValue;
+
+inline int DigitValue(char c) { return kDigitValue[static_cast<unsigned char>(c)]; }
+
+// The byte written by the two digits at text[0] and text[1]; -1 when either is not a digit.
+inline int PairValue(const char* text) {
+  const int high = DigitValue(text[0]);
+  const int low = DigitValue(text[1]);
+  return (high < 0 || low < 0) ? -1 : high * 16 + low;
+}
+
+inline char UpperDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xFu]; }
+
+// The value as upper-case hexadecimal digits, at least `width` of them; a negative value gets
+// a leading '-'.
+std::string UpperHex(int64_t value, int width);
+
+}  // namespace flashet::hex

@@ -1,0 +1,76 @@
+// Reading an Intel HEX file into the image.
+#include <string_view>
+
+#include "hex/hex_digits.h"
+#include "hex/hex_line_reader.h"
+#include "hex/hex_record.h"
+#include "hex/vtx_hex_file.h"
+#include "platform/error.h"
+
+namespace {
+
+using flashet::hex::RecordType;
+
+// Real tools pad lines with blanks and editors add empty lines; neither carries data, and every
+// record is checked in full, so blanks around a record are dropped rather than refused.
+std::string_view WithoutBlanks(std::string_view line) {
+  const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
+  while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+  return line;
+}
+
+int64_t BaseValue(const flashet::hex::Record& record, const flashet::hex::LinePlace& place) {
+  if (record.count != 2) {
+    throw flashet::Error(flashet::hex::LineErrorText(
+        place, "an extended address record holds 2 bytes, this one " +
+                   std::to_string(record.count)));
+  }
+  return int64_t{record.data[0]} << 8 | record.data[1];
+}
+
+}  // namespace
+
+void TVTXHexFile::LoadFromFile(const std::string& file_name) {
+  Clear();
+  flashet::hex::LineReader reader(file_name);
+  Clear();
+
+  int64_t segment_base = 0;
+  int64_t linear_base = 0;
+  flashet::hex::Record record;
+  std::string_view line;
+  bool any_line = false;
+  while (reader.Next(line)) {
+    any_line = true;
+    const std::string_view text = WithoutBlanks(line);
+    if (text.empty()) continue;
+    const flashet::hex::LinePlace place{file_name, reader.line_number()};
+    flashet::hex::ParseRecord(text, place, record);
+    switch (record.type) {
+      case RecordType::EndOfFile:
+        return;  // whatever follows the end record is not part of the file's data
+      case RecordType::Data: {
+        const int64_t address = record.address + segment_base + linear_base;
+        if (record.count > 0 && address + record.count > ImageCapacity) {
+          throw flashet::Error("Out of range. File contains data for address 0x" +
+                               flashet::hex::UpperHex(address, 2) + ".");
+        }
+        WriteBytes(record.data.data(), record.count, address);
+        break;
+      }
+      case RecordType::ExtendedSegmentAddress:
+        segment_base = BaseValue(record, place) * 16;
+        break;
+      case RecordType::ExtendedLinearAddress:
+        linear_base = BaseValue(record, place) * 65536;
+        break;
+      case RecordType::StartSegmentAddress:
+        break;  // an execution start address means nothing to a memory image
+    }
+  }
+  // A download cut short must not be programmed as if it were the whole file.
+  if (!any_line) throw flashet::Error("Hex file '" + file_name + "' is empty.");
+  throw flashet::Error("Hex file '" + file_name +
+                       "' ends without the end record ':00000001FF'; it may be incomplete.");
+}
