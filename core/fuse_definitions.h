@@ -2,7 +2,9 @@
 // Fuse and lock bit definitions of the current device (FUSEBITS and LOCKBITS of devices.xml):
 // the fields of each byte, their choices and factory defaults, and the ISP instruction patterns
 // of the fuse bytes. Fuse bytes are numbered from 1 (1 low, 2 high, 3 extended); fields and
-// value entries from 0.
+// value entries from 0. With no device current every accessor throws Error("No device
+// selected."); a byte, field or entry index beyond the description, or a missing element or
+// attribute, throws an Error naming the device and the element.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -42,7 +44,9 @@ using FusePatterns = std::array<std::string, 3>;
 enum class FusePatternErrorForm { kWindow, kLibrary };
 
 // The normalised READ / WRITE pattern of each fuse byte in FUSEBITS order; entries beyond the
-// device's fuse bytes are left untouched.
+// device's fuse bytes are left untouched. A missing attribute, a pattern of fewer than 32
+// bits or more than three fuse bytes throws the "... fuse instruction definition for NAME
+// invalid!" error, and the array is then left as it was.
 void GetFuseReadPatterns(FusePatterns& patterns);
 void GetFuseWritePatterns(FusePatterns& patterns,
                           FusePatternErrorForm form = FusePatternErrorForm::kWindow);

@@ -22,7 +22,8 @@ struct ProjectSettings {
   bool serial_number_in_flash = false;
 };
 
-// Replaces `file_name` atomically; throws Error when it cannot be written (the old file stays).
+// Replaces `file_name` atomically; throws Error when it cannot be written (the old file stays),
+// or when a text holds "<" or a NUL character, which the unescaped layout could not read back.
 void SaveProjectFile(const std::string& file_name, const ProjectSettings& settings);
 // True when the required items were read. Items are filled in file order as they are read, so
 // on false the ones read so far hold their new values and the rest keep the caller's.
