@@ -82,8 +82,9 @@ bool EraseChip(bool own_link) {
   const OwnLinkFrame frame(own_link);
   if (!frame.ok()) return false;
   CommandReport report = NewCommandReport(CMD_CHIP_ERASE);
-  Transact(report);
+  Send(report);
   Message("Beginning Chip Erase.", kMessagePlain);
+  Receive(report);
   if (LogUnsentReport("Chip erase failed")) return false;
   Message("Chip erased.", kMessageSuccess);
   return true;
