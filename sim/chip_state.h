@@ -63,5 +63,18 @@ ChipState CreateChipState(const std::string& devices_xml, const std::string& dev
 // Throws flashet::Error naming the folder and what is wrong for a missing or corrupt folder.
 ChipState LoadChipFolder(const std::string& folder);
 void SaveChipFolder(const std::string& folder, const ChipState& state);
+// Like SaveChipFolder, but writes flash.bin and eeprom.bin only when they differ from `saved`
+// (the state as last loaded or saved): a read-only operation then costs one small file.
+void SaveChipFolderChanges(const std::string& folder, const ChipState& state,
+                           const ChipState& saved);
+
+// Throws flashet::Error("<where>: <problem>") when the state breaks a rule a chip folder must
+// keep (sizes, page size, ranges), the same checks LoadChipFolder makes.
+void CheckChipState(const ChipState& state, const std::string& where);
+
+// Whether the unplug fault has fired: the programmer is gone until the fault is cleared.
+bool IsUnplugged(const ChipState& state);
+// Clears every fault and restarts the counters behind them.
+void ClearFaults(ChipState& state);
 
 }  // namespace flashet::sim

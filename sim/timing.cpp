@@ -1,0 +1,39 @@
+#include "sim/timing.h"
+
+#include <array>
+#include <thread>
+
+#include "hidport/hidport_abi.h"
+
+namespace flashet::sim {
+namespace {
+
+constexpr std::array<int64_t, 7> kClockHz = {1000, 5000, 50000, 100000, 280000, 560000, 1120000};
+constexpr std::chrono::milliseconds kReportTime{1};
+
+}  // namespace
+
+int64_t SpiClockHz(uint8_t index) {
+  return index < kClockHz.size() ? kClockHz[index] : kClockHz.back();
+}
+
+std::chrono::microseconds IspDuration(const IspWork& work, uint8_t index) {
+  const int64_t shifting = (work.bits * 1'000'000 + SpiClockHz(index) - 1) / SpiClockHz(index);
+  return std::chrono::microseconds(shifting + work.busy_micros);
+}
+
+void WaitForReport(Timing timing) {
+  if (timing != Timing::kOff) std::this_thread::sleep_for(kReportTime);
+}
+
+void WaitForIsp(Timing timing, const IspWork& work, uint8_t clock_index) {
+  if (timing == Timing::kIsp) std::this_thread::sleep_for(IspDuration(work, clock_index));
+}
+
+void WaitForMissingReply(Timing timing) {
+  if (timing != Timing::kOff) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kReportReadTimeoutMs));
+  }
+}
+
+}  // namespace flashet::sim
