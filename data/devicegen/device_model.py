@@ -77,6 +77,18 @@ def factory_value(device_name, register, avrdude_initval):
                      f"and 0x{avrdude_initval:02X} (avrdude) disagree")
 
 
+def _check_field_bits_travel(device_name, label, read_bits, write_bits, fields):
+    """Every bit a field owns must be sent by the write and answered by the read instruction;
+    otherwise the editor's choice would silently not reach the chip, or not come back."""
+    for field in fields:
+        for bit in range(8):
+            if not field.mask & (0x80 >> bit):
+                continue
+            if write_bits[24 + bit] != "i" or read_bits[24 + bit] != "o":
+                raise ModelError(f"{device_name} {label}: bit {7 - bit} of field {field.name} "
+                                 f"is not carried by the fuse instructions")
+
+
 def _check_same(device_name, what, atdf, avrdude):
     if avrdude is not None and atdf != avrdude:
         raise ModelError(f"{device_name}: {what} is {atdf} in the ATDF file, {avrdude} in avrdude")
@@ -107,14 +119,15 @@ def build_entry(atdf, part):
         memory = memories.get(memory_name)
         if memory is None or not memory.get("read") or not memory.get("write"):
             raise ModelError(f"{name}: avrdude has no read/write instruction for {memory_name}")
-        patterns = []
+        bits = {}
         for op in ("read", "write"):
-            bits = avrdude_parts.pattern_text(memory[op])
-            if bits is None:
+            bits[op] = avrdude_parts.pattern_text(memory[op])
+            if bits[op] is None:
                 raise ModelError(f"{name}: {memory_name} {op} instruction is NULL")
-            patterns.append(avrdude_parts.fuse_pattern(bits))
+        patterns = [avrdude_parts.fuse_pattern(bits["read"]), avrdude_parts.fuse_pattern(bits["write"])]
         default = factory_value(name, register, _memory_int(memory, "initval"))
         fields = [editor_field(bf, default, is_fuse=True) for bf in register.fields]
+        _check_field_bits_travel(name, label, bits["read"], bits["write"], fields)
         fuse_bytes.append(FuseByte(label, patterns[0], patterns[1], default, fields))
 
     lock_memory = memories.get("lock", {})

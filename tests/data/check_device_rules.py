@@ -73,6 +73,14 @@ def check_pattern(c, pattern, kind, where):
                  f"WRITE pattern {pattern!r} must carry its data in the last byte only")
 
 
+def check_bits_travel(c, read, write, owned, where):
+    """The bits the fields own must reach the chip in the write and come back in the read."""
+    read_data, write_data = read.replace(" ", "")[24:32], write.replace(" ", "")[24:32]
+    for bit in range(8):
+        if owned & (0x80 >> bit) and (read_data[bit:bit + 1] != "o" or write_data[bit:bit + 1] != "i"):
+            c.expect(False, where, f"field bit {7 - bit} is not carried by READ/WRITE")
+
+
 def check_field(c, field, default, where, is_fuse, owned):
     name = field.findtext("NAME")
     where = f"{where} field {name}"
@@ -142,6 +150,7 @@ def check_device(c, device, index):
             owned = 0
             for field in fuse:
                 owned = check_field(c, field, default, fwhere, True, owned)
+            check_bits_travel(c, fuse.get("READ") or "", fuse.get("WRITE") or "", owned, fwhere)
     lock = device.find("LOCKBITS")
     lock_default = None
     if c.expect(lock is not None, where, "LOCKBITS missing"):

@@ -44,6 +44,8 @@ FAULTS = [
     ("write data outside the last byte", _first(r'WRITE="1010 1100 1010 0000 xxxx xxxx',
                                                  'WRITE="1010 1100 1010 0000 iiii xxxx'),
      "data in the last byte only"),
+    ("field bit not written", _first(r'(<LOW [^>]*WRITE="[^"]*)iiii iiii"', r'\g<1>iiii iii1"'),
+     "field bit 0 is not carried"),
     ("overlapping masks", _first(r"(<NAME>CKOUT</NAME>\s*<CONTROL_TYPE>CHECK</CONTROL_TYPE>\s*<MASK>)0x40",
                                  r"\g<1>0x80"), "overlaps another field"),
     ("unknown control type", _first(r"<CONTROL_TYPE>COMBO<", "<CONTROL_TYPE>combo<"), "CONTROL_TYPE 'combo'"),

@@ -69,6 +69,13 @@ CONF = textwrap.dedent('''
         ;
         memory "calibration" = NULL;
     ;
+    part parent "m1" # m1c
+        desc = "ATmegaOneC";
+        id = "m1c";
+        memory "efuse"
+            write = "1010.1100--1010.0100--xxxx.xxxx--xxxx.x1ii";
+        ;
+    ;
 ''')
 
 
@@ -84,7 +91,7 @@ class AvrdudePartsTest(unittest.TestCase):
         self.assertIn("calibration", ap.parts_by_desc(CONF)["ATmegaOne"]["memories"])
 
     def test_programmer_blocks_and_placeholders_give_no_parts(self):
-        self.assertEqual(sorted(ap.parts_by_desc(CONF)), ["ATmegaOne", "ATmegaOneB", "common"])
+        self.assertEqual(sorted(ap.parts_by_desc(CONF)), ["ATmegaOne", "ATmegaOneB", "ATmegaOneC", "common"])
 
     def test_broken_inheritance_is_an_error(self):
         cases = {
@@ -279,6 +286,10 @@ class EndToEndTest(unittest.TestCase):
         part = ap.parts_by_desc(CONF)["ATmegaOneB"]        # another signature
         with self.assertRaises(device_model.ModelError):
             device_model.build_entry(self._atdf(), part)
+
+    def test_a_field_bit_the_write_instruction_does_not_carry_stops_the_merge(self):
+        with self.assertRaisesRegex(device_model.ModelError, "bit 2 of field BODLEVEL"):
+            device_model.build_entry(self._atdf(), ap.parts_by_desc(CONF)["ATmegaOneC"])
 
     def test_a_register_without_factory_value_is_an_error(self):
         with self.assertRaises(AtdfError):
