@@ -110,6 +110,8 @@ def build_entry(atdf, part):
                     _memory_int(flash, "page_size"))
     if atdf.isp_flash_mode is None:
         raise ModelError(f"{name}: no ISP flash programming mode in the ATDF file")
+    _check_same(name, "the ISP flash programming mode", atdf.isp_flash_mode,
+                _memory_int(flash, "mode"))
     poll_bit = _MODE_PAGE_RDY_BSY if paged else _MODE_WORD_RDY_BSY
     poll_rdy = bool(atdf.isp_flash_mode & poll_bit)
 

@@ -76,7 +76,9 @@ def editor_field(bitfield, factory_byte, is_fuse):
             v = raw << shift
             if v & ~mask & 0xFF or v > 0xFF:
                 raise FieldError(f"{where}: value 0x{raw:X} does not fit mask 0x{mask:02X}")
-            values.append(FieldValue(v, clean_text(caption)))
+            if any(value.v == v for value in values):
+                raise FieldError(f"{where}: value 0x{raw:X} listed twice")
+            values.append(FieldValue(v, clean_text(caption) or f"Value 0x{v:02X}"))
         if not values:
             raise FieldError(f"{where}: empty value group")
 

@@ -165,7 +165,7 @@ class FuseFieldsTest(unittest.TestCase):
 
     def test_values_that_do_not_fit_the_mask_are_errors(self):
         for bitfield in [BitField("A", "", 0x06, [(4, "too wide")]), BitField("B", "", 0x100),
-                         BitField("C", "", 0x30, [])]:
+                         BitField("C", "", 0x30, []), BitField("D", "", 0x30, [(1, "x"), (1, "y")])]:
             with self.subTest(bitfield.name), self.assertRaises(fuse_fields.FieldError):
                 fuse_fields.editor_field(bitfield, 0xFF, True)
 
@@ -281,6 +281,9 @@ class EndToEndTest(unittest.TestCase):
         for mode, poll in [("0x41", True), ("0x21", False), ("0xC1", True)]:
             with self.subTest(mode=mode):
                 self.assertEqual(device_model.build_entry(self._atdf(mode), part).poll_rdy, poll)
+        part = ap.parts_by_desc(CONF.replace("page_size = 128;", "page_size = 128; mode = 0x41;"))["ATmegaOne"]
+        with self.assertRaisesRegex(device_model.ModelError, "programming mode"):
+            device_model.build_entry(self._atdf("0x21"), part)
 
     def test_disagreeing_sources_stop_the_merge(self):
         part = ap.parts_by_desc(CONF)["ATmegaOneB"]        # another signature
