@@ -17,15 +17,15 @@ FUSE_LABELS = ["LOW", "HIGH", "EXTENDED"]
 
 # Datasheet facts, written down independently of the generator's sources.
 DATASHEET = {
-    # name: (signature, flash, page, eeprom, paged, fuse defaults, lock default)
-    "ATmega328P": ((0x1E, 0x95, 0x0F), 32768, 128, 1024, True, [0x62, 0xD9, 0xFF], 0xFF),
-    "ATtiny85": ((0x1E, 0x93, 0x0B), 8192, 64, 512, True, [0x62, 0xDF, 0xFF], 0xFF),
-    "ATmega2560": ((0x1E, 0x98, 0x01), 262144, 256, 4096, True, [0x62, 0x99, 0xFF], 0xFF),
-    "ATmega8": ((0x1E, 0x93, 0x07), 8192, 64, 512, True, [0xE1, 0xD9], 0xFF),
-    "ATtiny13A": ((0x1E, 0x90, 0x07), 1024, 32, 64, True, [0x6A, 0xFF], 0xFF),
-    "ATtiny12": ((0x1E, 0x90, 0x05), 1024, None, 64, False, [0x52], 0xFF),
-    "ATtiny15": ((0x1E, 0x90, 0x06), 1024, None, 64, False, [0x5C], 0xFF),
-    "ATtiny48": ((0x1E, 0x92, 0x09), 4096, 64, 64, True, [0x6E, 0xDF, 0xFF], 0xFF),
+    # name: (signature, flash, page, eeprom, paged, fuse defaults, lock default, RDY/BSY poll)
+    "ATmega328P": ((0x1E, 0x95, 0x0F), 32768, 128, 1024, True, [0x62, 0xD9, 0xFF], 0xFF, True),
+    "ATtiny85": ((0x1E, 0x93, 0x0B), 8192, 64, 512, True, [0x62, 0xDF, 0xFF], 0xFF, True),
+    "ATmega2560": ((0x1E, 0x98, 0x01), 262144, 256, 4096, True, [0x62, 0x99, 0xFF], 0xFF, True),
+    "ATmega8": ((0x1E, 0x93, 0x07), 8192, 64, 512, True, [0xE1, 0xD9], 0xFF, False),
+    "ATtiny13A": ((0x1E, 0x90, 0x07), 1024, 32, 64, True, [0x6A, 0xFF], 0xFF, True),
+    "ATtiny12": ((0x1E, 0x90, 0x05), 1024, None, 64, False, [0x52], 0xFF, False),
+    "ATtiny15": ((0x1E, 0x90, 0x06), 1024, None, 64, False, [0x5C], 0xFF, False),
+    "ATtiny48": ((0x1E, 0x92, 0x09), 4096, 64, 64, True, [0x6E, 0xDF, 0xFF], 0xFF, True),
 }
 
 # Integer text as the core reads it: blanks, a sign, then decimal digits or hexadecimal ones
@@ -162,7 +162,7 @@ def check_device(c, device, index):
 
 
 def check_datasheet(c, name, facts, found):
-    signature, flash, page, eeprom, paged, fuse_defaults, lock_default = facts
+    signature, flash, page, eeprom, paged, fuse_defaults, lock_default, poll = facts
     got_sig, got_paged, got_flash, got_page, got_fuses, got_lock, device = found
     c.expect(got_sig == signature, name, f"signature {got_sig} is not {signature}")
     c.expect(got_flash == flash, name, f"flash {got_flash} is not {flash}")
@@ -173,6 +173,8 @@ def check_datasheet(c, name, facts, found):
     c.expect(eeprom_text == str(eeprom), name, f"EEPROM {eeprom_text} is not {eeprom}")
     c.expect(got_fuses == fuse_defaults, name, f"fuse defaults {got_fuses} are not {fuse_defaults}")
     c.expect(got_lock == lock_default, name, f"lock default {got_lock} is not {lock_default}")
+    got_poll = device.find("POLL_RDY") is not None
+    c.expect(got_poll == poll, name, f"POLL_RDY {got_poll} is not {poll}")
 
 
 def check_file(path, min_devices=155):

@@ -55,6 +55,8 @@ FAULTS = [
      "ATtiny85: flash 4096 is not 8192"),
     ("paged flag wrong", _first(r"(<NAME>ATtiny12</NAME>.*?<FLASH_PAGED>)0", r"\g<1>1"),
      "ATtiny12: paged True is not False"),
+    ("ready polling on a part without RDY/BSY", _first(r"(<NAME>ATmega8</NAME>.*?</EEPROM_MEMORY_SIZE>)",
+                                                        r"\1<POLL_RDY/>"), "ATmega8: POLL_RDY True is not False"),
     ("lock byte missing", _first(r"<LOCKBITS .*?</LOCKBITS>", ""), "LOCKBITS missing"),
     ("signature byte too big", _first(r"<BYTE3>0x[0-9A-F]+</BYTE3>", "<BYTE3>256</BYTE3>"), "outside 0..255"),
 ]
