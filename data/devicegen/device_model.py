@@ -115,6 +115,12 @@ def build_entry(atdf, part):
     poll_bit = _MODE_PAGE_RDY_BSY if paged else _MODE_WORD_RDY_BSY
     poll_rdy = bool(atdf.isp_flash_mode & poll_bit)
 
+    expected = set(_fuse_memory_names(len(atdf.fuses)))
+    found = {m for m in ("fuse", "lfuse", "hfuse", "efuse") if m in memories}
+    if found != expected:
+        raise ModelError(f"{name}: {len(atdf.fuses)} fuse bytes in the ATDF file, but avrdude "
+                         f"has the fuse memories {sorted(found)}")
+
     fuse_bytes = []
     for register, label, memory_name in zip(atdf.fuses, FUSE_LABELS,
                                             _fuse_memory_names(len(atdf.fuses))):

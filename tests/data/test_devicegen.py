@@ -294,6 +294,11 @@ class EndToEndTest(unittest.TestCase):
         with self.assertRaisesRegex(device_model.ModelError, "bit 2 of field BODLEVEL"):
             device_model.build_entry(self._atdf(), ap.parts_by_desc(CONF)["ATmegaOneC"])
 
+    def test_a_fuse_byte_count_that_differs_from_avrdude_stops_the_merge(self):
+        conf = CONF.replace('memory "hfuse"', 'memory "fuse"\n initval = 0xff;\n ;\n memory "hfuse"', 1)
+        with self.assertRaisesRegex(device_model.ModelError, "fuse memories"):
+            device_model.build_entry(self._atdf(), ap.parts_by_desc(conf)["ATmegaOne"])
+
     def test_a_register_without_factory_value_is_an_error(self):
         with self.assertRaises(AtdfError):
             self._atdf(high_initval="")
