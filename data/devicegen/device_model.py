@@ -57,6 +57,31 @@ def _fuse_memory_names(count):
     return ("fuse",) if count == 1 else ("lfuse", "hfuse", "efuse")[:count]
 
 
+# Factory values that both sources get wrong, with the datasheet's word for the right one.
+# Each entry must still be needed (the generator stops once a source is fixed) and must name a
+# state the value groups know.
+FACTORY_CORRECTIONS = {
+    # "The device is shipped with CKSEL = 0100, SUT = 10, and CKDIV8 programmed" (ATtiny2313A/
+    # ATtiny4313 datasheet, default clock source): 8 MHz internal RC divided by 8. The sources
+    # say 0x62 (4 MHz), a value the vendor already corrected for the ATtiny2313.
+    ("ATtiny2313A", "LOW"): 0x64,
+    ("ATtiny4313", "LOW"): 0x64,
+}
+
+
+def corrected_factory_value(device_name, register, value, corrections):
+    corrected = corrections.get((device_name, register.name))
+    if corrected is None:
+        return value
+    if corrected == value:
+        raise ModelError(f"{device_name} {register.name}: the sources now give 0x{value:02X}; "
+                         f"drop the correction")
+    if missing_factory_values(register, corrected):
+        raise ModelError(f"{device_name} {register.name}: corrected factory value "
+                         f"0x{corrected:02X} is not among the field values")
+    return corrected
+
+
 def factory_value(device_name, register, avrdude_initval):
     """The factory value of a fuse register.
 
@@ -94,7 +119,8 @@ def _check_same(device_name, what, atdf, avrdude):
         raise ModelError(f"{device_name}: {what} is {atdf} in the ATDF file, {avrdude} in avrdude")
 
 
-def build_entry(atdf, part):
+def build_entry(atdf, part, corrections=None):
+    corrections = FACTORY_CORRECTIONS if corrections is None else corrections
     name = atdf.name
     memories = part["memories"]
     flash = memories.get("flash")
@@ -133,7 +159,9 @@ def build_entry(atdf, part):
             if bits[op] is None:
                 raise ModelError(f"{name}: {memory_name} {op} instruction is NULL")
         patterns = [avrdude_parts.fuse_pattern(bits["read"]), avrdude_parts.fuse_pattern(bits["write"])]
-        default = factory_value(name, register, _memory_int(memory, "initval"))
+        default = corrected_factory_value(
+            name, register, factory_value(name, register, _memory_int(memory, "initval")),
+            corrections)
         fields = [editor_field(bf, default, is_fuse=True) for bf in register.fields]
         _check_field_bits_travel(name, label, bits["read"], bits["write"], fields)
         fuse_bytes.append(FuseByte(label, patterns[0], patterns[1], default, fields))

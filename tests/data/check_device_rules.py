@@ -26,6 +26,7 @@ DATASHEET = {
     "ATtiny12": ((0x1E, 0x90, 0x05), 1024, None, 64, False, [0x52], 0xFF, False),
     "ATtiny15": ((0x1E, 0x90, 0x06), 1024, None, 64, False, [0x5C], 0xFF, False),
     "ATtiny48": ((0x1E, 0x92, 0x09), 4096, 64, 64, True, [0x6E, 0xDF, 0xFF], 0xFF, True),
+    "ATtiny4313": ((0x1E, 0x92, 0x0D), 4096, 64, 256, True, [0x64, 0xDF, 0xFF], 0xFF, True),
 }
 
 # Integer text as the core reads it: blanks, a sign, then decimal digits or hexadecimal ones

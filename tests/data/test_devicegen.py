@@ -190,6 +190,15 @@ class DeviceModelTest(unittest.TestCase):
         with self.assertRaises(device_model.ModelError):
             device_model.factory_value("T", sound, 0x4E)
 
+    def test_a_factory_correction_applies_only_while_needed_and_known(self):
+        apply = device_model.corrected_factory_value
+        self.assertEqual(apply("T", self.CKSEL, 0x62, {("T", "LOW"): 0x6E}), 0x6E)
+        self.assertEqual(apply("U", self.CKSEL, 0x62, {("T", "LOW"): 0x6E}), 0x62)
+        with self.assertRaisesRegex(device_model.ModelError, "drop the correction"):
+            apply("T", self.CKSEL, 0x6E, {("T", "LOW"): 0x6E})
+        with self.assertRaisesRegex(device_model.ModelError, "not among the field values"):
+            apply("T", self.CKSEL, 0x62, {("T", "LOW"): 0x63})
+
     def _entry(self, name, signature):
         return device_model.DeviceEntry(name, signature, True, 64, 8192, 512, True, [], 0xFF, [])
 
@@ -284,6 +293,12 @@ class EndToEndTest(unittest.TestCase):
         part = ap.parts_by_desc(CONF.replace("page_size = 128;", "page_size = 128; mode = 0x41;"))["ATmegaOne"]
         with self.assertRaisesRegex(device_model.ModelError, "programming mode"):
             device_model.build_entry(self._atdf("0x21"), part)
+
+    def test_corrections_reach_the_device_entry(self):
+        part = ap.parts_by_desc(CONF)["ATmegaOne"]
+        entry = device_model.build_entry(self._atdf(), part, {("ATmegaOne", "EXTENDED"): 0xFC})
+        self.assertEqual(entry.fuse_bytes[2].default, 0xFC)
+        self.assertEqual(device_model.build_entry(self._atdf(), part, {}).fuse_bytes[2].default, 0xFF)
 
     def test_disagreeing_sources_stop_the_merge(self):
         part = ap.parts_by_desc(CONF)["ATmegaOneB"]        # another signature
