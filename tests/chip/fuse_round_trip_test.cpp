@@ -1,0 +1,132 @@
+// Fuse and lock bytes of every shipped device that has fuse bytes, through the instruction
+// patterns of its own description: what the chip holds after a write, and what a read gives.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/chip.h"
+#include "core/device_database.h"
+#include "core/fuse_definitions.h"
+#include "core/link.h"
+#include "tests/chip/virtual_chip.h"
+
+namespace flashet::test {
+namespace {
+
+constexpr std::array<const char*, 3> kFuseByteNames = {"low", "high", "extended"};
+constexpr uint8_t kUntouched = 0xA5;
+
+std::vector<std::string> DevicesWithFuses() {
+  std::vector<std::string> names;
+  for (const std::string& name : DeviceNames(ShippedDevicesFile())) {
+    if (FindDeviceByName(name) && GetFuseByteCount() > 0) names.push_back(name);
+  }
+  return names;
+}
+
+std::string HexText(uint8_t value) {
+  std::ostringstream text;
+  text << std::uppercase << std::hex;
+  text.width(2);
+  text.fill('0');
+  text << static_cast<unsigned>(value);
+  return text.str();
+}
+
+uint8_t ParseHex(const std::string& text) {
+  return static_cast<uint8_t>(std::stoul(text, nullptr, 16));
+}
+
+std::vector<uint8_t> ParseHexList(const std::string& text) {
+  std::istringstream words(text);
+  std::vector<uint8_t> bytes;
+  std::string word;
+  while (words >> word) bytes.push_back(ParseHex(word));
+  return bytes;
+}
+
+// The data byte a real AVR receives for `value` through a normalised WRITE pattern: its last
+// eight characters, "1" a fixed one, "i"/"I" the value's bit, anything else a zero.
+uint8_t ReceivedByChip(const std::string& pattern, uint8_t value) {
+  uint8_t received = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    const char character = pattern.at(static_cast<size_t>(24 + bit));
+    const auto mask = static_cast<uint8_t>(0x80 >> bit);
+    if (character == '1' || ((character == 'i' || character == 'I') && (value & mask) != 0)) {
+      received = static_cast<uint8_t>(received | mask);
+    }
+  }
+  return received;
+}
+
+class FuseRoundTripTest : public VirtualChipTest,
+                          public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
+  UseDevice(GetParam());
+  const auto count = static_cast<size_t>(GetFuseByteCount());
+  ASSERT_GE(count, 1U);
+  ASSERT_LE(count, 3U);
+  FusePatterns patterns;
+  GetFuseWritePatterns(patterns);
+
+  const std::vector<uint8_t> factory = ParseHexList(chip().Shown("fuses"));
+  ASSERT_EQ(factory.size(), count);
+  // Each byte with the bits of its first field turned over: a value the chip does not hold yet.
+  std::array<uint8_t, 3> values = {0x12, 0x34, 0x56};
+  std::vector<uint8_t> expected;
+  std::vector<LoggedMessage> write_lines;
+  for (size_t k = 0; k < count; ++k) {
+    const int fuse_byte = static_cast<int>(k) + 1;
+    values[k] = static_cast<uint8_t>(factory[k] ^ GetFuseFieldMask(fuse_byte, 0));
+    expected.push_back(ReceivedByChip(patterns[k], values[k]));
+    write_lines.push_back({std::string("Writing fuse byte (") + kFuseByteNames[k] + "): 0x" +
+                               HexText(values[k]) + ".",
+                           2, 1});
+  }
+
+  chip().StartTrace();
+  ASSERT_TRUE(WriteFuseBytes(values[0], values[1], values[2], true));
+  EXPECT_EQ(chip().CountRequests(CMD_SPI_INSTRUCTION), static_cast<int>(count));
+  EXPECT_EQ(ParseHexList(chip().Shown("fuses")), expected);
+  const std::vector<LoggedMessage>& messages = Messages();
+  ASSERT_EQ(messages.size(), count + 3);
+  EXPECT_EQ(std::vector<LoggedMessage>(messages.begin() + 2, messages.end() - 1), write_lines);
+
+  const uint8_t factory_lock = ParseHex(chip().Shown("lock"));
+  log_.clear();
+  {
+    // Read back and lock within one frame: the operations also serve a caller's open link.
+    const OwnLinkFrame frame(true);
+    ASSERT_TRUE(frame.ok());
+    std::array<uint8_t, 3> read = {kUntouched, kUntouched, kUntouched};
+    ASSERT_TRUE(ReadFuseBytes(read[0], read[1], read[2], false));
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(read[k], k < count ? expected[k] : kUntouched) << kFuseByteNames[k];
+    }
+    for (size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(Messages().at(2 + k),
+                (LoggedMessage{std::string("Fuse byte (") + kFuseByteNames[k] + ") read: 0x" +
+                                   HexText(expected[k]) + ".",
+                               2, 1}));
+    }
+    ASSERT_TRUE(WriteLockByte(0xFC, false));
+    uint8_t lock = 0;
+    ASSERT_TRUE(ReadLockByte(lock, false));
+    EXPECT_EQ(lock, factory_lock & 0xFC);
+  }
+  EXPECT_EQ(ParseHex(chip().Shown("lock")), factory_lock & 0xFC);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedDevices, FuseRoundTripTest,
+                         ::testing::ValuesIn(DevicesWithFuses()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return param.param;
+                         });
+
+}  // namespace
+}  // namespace flashet::test
