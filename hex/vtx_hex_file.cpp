@@ -72,7 +72,7 @@ void TVTXHexFile::WriteValue(int64_t address, uint64_t value, int count, int64_t
   RequireInside(address, count);
   for (int i = 0; i < count; ++i) {
     // A value has eight bytes; wider fields are filled with zeros above them.
-    const uint8_t byte = i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0;
+    const auto byte = static_cast<uint8_t>(i < 8 ? value >> (8 * i) : 0);
     data_[static_cast<size_t>(address + i)] = byte;
   }
   size_ = std::max(size_, end);
