@@ -1,0 +1,32 @@
+#pragma once
+// Runs a program as a real child process with a chosen environment and captures what it wrote
+// to standard output and standard error (through files, so nothing can block on a full pipe).
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace flashet::test {
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when the process did not end normally (a signal)
+  std::string out;
+  std::string err;
+};
+
+// `environment`: variables to set (a value) or remove (nullopt) on top of this process's own.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+enum class ErrorStream { kSeparate, kIntoOutput };
+
+// Standard input is /dev/null. With ErrorStream::kIntoOutput both streams go to one file, in the
+// order the program wrote them, and `err` stays empty. Throws std::runtime_error when the
+// program cannot be started.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const EnvironmentChanges& environment,
+                         ErrorStream error_stream = ErrorStream::kSeparate);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
+
+}  // namespace flashet::test
