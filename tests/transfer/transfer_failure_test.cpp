@@ -1,0 +1,206 @@
+// Transfers that cannot complete: a block read the programmer fails, reports the transport
+// could not send, a missing programmer or chip, a page size the writer cannot serve, and a
+// read count no image can hold.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/link.h"
+#include "core/transfer.h"
+#include "hex/vtx_hex_file.h"
+#include "platform/error.h"
+#include "tests/chip/virtual_chip.h"
+#include "tests/transfer/test_images.h"
+
+namespace flashet::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+LoggedMessage Line(const std::string& text, int kind = 0) { return {text, kind, 1}; }
+
+class TransferFailureTest : public VirtualChipTest {
+ protected:
+  void SetUp() override {
+    UseDevice("ATmega328P");
+    chip().StartTrace();
+  }
+};
+
+TEST_F(TransferFailureTest, AFailedThirdFlashBlockRaisesAfterTheEmptyLineAndTheFrame) {
+  chip().Fault("--fail-read-block", "2");
+  TVTXHexFile image;
+  try {
+    ReadFlashMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr);
+    ADD_FAILURE() << "the failed block read raised nothing";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "Reading Flash failed!");
+  }
+  EXPECT_EQ(image.GetSize(), 64) << "the two blocks read before stay in the image";
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Reading Flash."), kDot,
+                                                    Line("Reading Flash failed!", 1),
+                                                    kEmptyLine})));
+  EXPECT_EQ(chip().CountRequests(CMD_READ_FLASH), 3);
+  EXPECT_EQ(chip().Requests().back(), "10");
+}
+
+TEST_F(TransferFailureTest, AFailedThirdEEPROMBlockRaisesAfterTheFrameWithoutTheEmptyLine) {
+  chip().Fault("--fail-read-block", "2");
+  TVTXHexFile image;
+  try {
+    ReadEEPROMMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr);
+    ADD_FAILURE() << "the failed block read raised nothing";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "Reading EEPROM failed!");
+  }
+  EXPECT_EQ(image.GetSize(), 64);
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Reading EEPROM."), kDot,
+                                                    Line("Reading EEPROM failed!", 1)})));
+  EXPECT_EQ(chip().Requests().back(), "10");
+}
+
+// A reply that never comes leaves the request in the buffer: status 0x09 is a failed read.
+TEST_F(TransferFailureTest, ALostReplyToABlockReadIsAFailedRead) {
+  chip().Fault("--lose-reply", "3");  // probe, entry, block 0, then block 1's reply
+  TVTXHexFile image;
+  EXPECT_THROW(ReadFlashMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr), Error);
+  EXPECT_EQ(image.GetSize(), 32);
+}
+
+struct TransferCall {
+  const char* name;
+  std::function<bool(TVTXHexFile&)> run;
+};
+
+std::vector<TransferCall> Transfers() {
+  return {
+      {"WriteFlashMemory",
+       [](TVTXHexFile& image) {
+         return WriteFlashMemory(image, false, nullptr, nullptr, nullptr, true, nullptr);
+       }},
+      {"WriteFlashMemory, erase first",
+       [](TVTXHexFile& image) {
+         return WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr);
+       }},
+      {"ReadFlashMemory",
+       [](TVTXHexFile& image) {
+         return ReadFlashMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr);
+       }},
+      {"WriteEEPROMMemory",
+       [](TVTXHexFile& image) {
+         return WriteEEPROMMemory(image, nullptr, nullptr, nullptr, true, nullptr);
+       }},
+      {"ReadEEPROMMemory",
+       [](TVTXHexFile& image) {
+         return ReadEEPROMMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr);
+       }},
+  };
+}
+
+TEST_F(TransferFailureTest, EveryTransferEndsAtAFailedFrameWithTheFramesLines) {
+  for (const TransferCall& transfer : Transfers()) {
+    SCOPED_TRACE(transfer.name);
+    TVTXHexFile image;
+    FillImage(image, 64, 1);
+    chip().Fault("--no-programmer");
+    log_.clear();
+    EXPECT_FALSE(transfer.run(image));
+    EXPECT_THAT(Messages(), ElementsAre(Line("Programmer not found!", 1)));
+
+    chip().Fault("--clear");
+    chip().Fault("--no-chip");
+    chip().StartTrace();
+    log_.clear();
+    EXPECT_FALSE(transfer.run(image));
+    EXPECT_THAT(Messages(), ElementsAre(kEnteringLine, Line("Entering programming mode failed.", 1)));
+    EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "10"));
+    chip().Fault("--clear");
+  }
+}
+
+// The programmer goes away after the frame's four reports, so the first report of the write
+// is lost: the write must say so instead of reporting success.
+TEST_F(TransferFailureTest, AWriteWhoseReportsWereNotSentFails) {
+  TVTXHexFile image;
+  FillImage(image, 200, 2);
+
+  chip().Fault("--unplug-after", "4");
+  EXPECT_FALSE(WriteFlashMemory(image, false, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame(
+                              {Line("Writing Flash "), kDot, kEmptyLine,
+                               Line("Writing Flash failed: the programmer did not accept a report!",
+                                    1)})));
+
+  chip().Fault("--clear");
+  chip().Fault("--unplug-after", "4");
+  log_.clear();
+  EXPECT_FALSE(WriteEEPROMMemory(image, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_THAT(Messages(),
+              ElementsAreArray(InFrame(
+                  {Line("Writing EEPROM."), kDot, kDot, kDot, kDot, kEmptyLine,
+                   Line("Writing EEPROM failed: the programmer did not accept a report!", 1)})));
+}
+
+// Writing over a chip that was not erased would only clear bits: a lost erase stops the write.
+TEST_F(TransferFailureTest, AFlashWriteStopsWhenItsEraseWasNotSent) {
+  TVTXHexFile image;
+  FillImage(image, 200, 3);
+  chip().Fault("--unplug-after", "4");
+  EXPECT_FALSE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_THAT(Messages(),
+              ElementsAreArray(InFrame(
+                  {Line("Beginning Chip Erase."),
+                   Line("Chip erase failed: the programmer did not accept a report!", 1)})));
+}
+
+// The programmer goes away halfway through: the erase went out, later blocks did not.
+TEST_F(TransferFailureTest, AFlashWriteThatLosesItsLaterBlocksFails) {
+  TVTXHexFile image;
+  FillImage(image, 1024, 4);
+  chip().Fault("--unplug-after", "12");  // frame 4, erase 2, then six blocks
+  EXPECT_FALSE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  const std::vector<LoggedMessage>& messages = Messages();
+  ASSERT_GE(messages.size(), 2U);
+  EXPECT_EQ(messages[messages.size() - 2],
+            Line("Writing Flash failed: the programmer did not accept a report!", 1));
+  EXPECT_THAT(Texts(), ::testing::Contains("Chip erased."));
+}
+
+// The shipped ATtiny841 has 16-byte pages, which 32-byte blocks cannot fill one at a time.
+TEST_F(TransferFailureTest, AShippedDeviceWithSixteenBytePagesIsRefusedBeforeTheErase) {
+  UseDevice("ATtiny841");
+  chip().StartTrace();
+  log_.clear();
+  TVTXHexFile image;
+  FillImage(image, 64, 5);
+  EXPECT_FALSE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_THAT(Messages(),
+              ElementsAreArray(InFrame(
+                  {Line("Flash page size of ATtiny841 (16 bytes) is not supported!", 1)})));
+  EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({})));
+}
+
+// A count past what an image holds (512 KB) is refused before a block is read.
+TEST_F(TransferFailureTest, ReadCountsBeyondTheImageAreRefused) {
+  TVTXHexFile image;
+  EXPECT_FALSE(ReadFlashMemory(image, nullptr, nullptr, 0x80001, nullptr, true, nullptr));
+  EXPECT_THAT(Messages(),
+              ElementsAreArray(InFrame(
+                  {Line("Reading Flash."),
+                   Line("Reading Flash failed: 524289 bytes do not fit in the image!", 1),
+                   kEmptyLine})));
+  log_.clear();
+  EXPECT_FALSE(ReadEEPROMMemory(image, nullptr, nullptr, 0x100000, nullptr, true, nullptr));
+  EXPECT_THAT(Messages(),
+              ElementsAreArray(InFrame(
+                  {Line("Reading EEPROM."),
+                   Line("Reading EEPROM failed: 1048576 bytes do not fit in the image!", 1)})));
+  EXPECT_EQ(chip().CountRequests(CMD_READ_FLASH) + chip().CountRequests(CMD_READ_EEPROM), 0);
+}
+
+}  // namespace
+}  // namespace flashet::test
