@@ -43,6 +43,12 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
 }
 
 void* DynamicLibrary::Resolve(const char* name) const {
+  // dlsym with no handle searches every library of the process, so a moved-from object
+  // would find some other module's export of that name.
+  if (handle_ == nullptr) {
+    throw DynamicLibraryError(DynamicLibraryError::kMissingExport,
+                              std::string(name) + ": no library is loaded");
+  }
   dlerror();
   void* address = dlsym(handle_, name);
   if (address == nullptr) {

@@ -62,6 +62,8 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   int get() const { return fd_; }
 
  private:
@@ -109,16 +111,20 @@ class HiveLock {
   FileDescriptor fd_;
 };
 
-// Applies `change` to the hive as it is on disk now; writes it back when `change` says it
-// altered something.
-template <typename Change>
-void ModifyHive(RegistryRoot root, Change change) {
-  const std::string file = RegistryHiveFile(root);
+// The hive's folder is made when missing; the lock is held until the result goes.
+HiveLock LockHive(const std::string& file) {
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw Error(folder.string() + ": " + error.message());
-  const HiveLock lock(file);
+  HiveLock lock(file);
+  return lock;
+}
+
+template <typename Change>
+void ModifyHive(RegistryRoot root, Change change) {
+  const std::string file = RegistryHiveFile(root);
+  const HiveLock lock = LockHive(file);
   RegistryHive hive = RegistryHive::Parse(ReadHiveText(file), file, RootsOfHive(root));
   if (change(hive)) WriteFileAtomically(file, hive.Serialize());
 }
@@ -169,55 +175,81 @@ std::string RegistryHiveFile(RegistryRoot root) {
   return (is_moved ? std::string(moved) : UserConfigFolder()) + "/user.reg";
 }
 
+struct RegistryKey::Snapshot {
+  std::string text;
+  RegistryHive hive;
+};
+
 RegistryKey::RegistryKey(RegistryRoot root, std::string path) : root_(root), path_(std::move(path)) {}
+
+const RegistryKey::Snapshot& RegistryKey::Current() const {
+  const std::string file = RegistryHiveFile(root_);
+  std::string text = ReadHiveText(file);
+  if (!snapshot_ || snapshot_->text != text) {
+    RegistryHive hive = RegistryHive::Parse(text, file, RootsOfHive(root_));
+    snapshot_ = std::make_shared<const Snapshot>(Snapshot{std::move(text), std::move(hive)});
+  }
+  return *snapshot_;
+}
+
+template <typename Change>
+void RegistryKey::Modify(Change change) const {
+  const std::string file = RegistryHiveFile(root_);
+  const HiveLock lock = LockHive(file);
+  std::string text = ReadHiveText(file);
+  RegistryHive hive = snapshot_ && snapshot_->text == text
+                          ? snapshot_->hive
+                          : RegistryHive::Parse(text, file, RootsOfHive(root_));
+  if (change(hive)) {
+    text = hive.Serialize();
+    WriteFileAtomically(file, text);
+  }
+  snapshot_ = std::make_shared<const Snapshot>(Snapshot{std::move(text), std::move(hive)});
+}
 
 std::string RegistryKey::FullPath() const { return JoinedPath(root_, path_); }
 
 std::optional<RegistryKey> RegistryKey::Open(RegistryRoot root, std::string_view path) {
   RegistryKey key(root, NormalizedKeyPath(path));
-  if (key.path_.empty() || LoadHive(root).HasKey(key.FullPath())) return key;
+  if (key.path_.empty() || key.Current().hive.HasKey(key.FullPath())) return key;
   return std::nullopt;
 }
 
 RegistryKey RegistryKey::Create(RegistryRoot root, std::string_view path) {
   RegistryKey key(root, NormalizedKeyPath(path));
   // An existing key needs no write, so a hive the user may only read still opens.
-  if (key.path_.empty() || LoadHive(root).HasKey(key.FullPath())) return key;
-  ModifyHive(root, [&](RegistryHive& hive) { return hive.CreateKey(key.FullPath()); });
+  if (key.path_.empty() || key.Current().hive.HasKey(key.FullPath())) return key;
+  key.Modify([&](RegistryHive& hive) { return hive.CreateKey(key.FullPath()); });
   return key;
 }
 
 std::optional<std::string> RegistryKey::ReadString(std::string_view name) const {
-  const RegistryHive hive = LoadHive(root_);
-  const RegistryData* data = hive.FindValue(FullPath(), name);
+  const RegistryData* data = Current().hive.FindValue(FullPath(), name);
   if (data == nullptr) return std::nullopt;
   if (const auto* text = std::get_if<std::string>(data)) return *text;
   return std::nullopt;
 }
 
 std::optional<std::int32_t> RegistryKey::ReadInteger(std::string_view name) const {
-  const RegistryHive hive = LoadHive(root_);
-  const RegistryData* data = hive.FindValue(FullPath(), name);
+  const RegistryData* data = Current().hive.FindValue(FullPath(), name);
   if (data == nullptr) return std::nullopt;
   if (const auto* number = std::get_if<std::int32_t>(data)) return *number;
   return std::nullopt;
 }
 
 void RegistryKey::WriteString(std::string_view name, std::string_view value) const {
-  ModifyHive(root_, [&](RegistryHive& hive) {
-    return hive.SetValue(FullPath(), name, std::string(value));
-  });
+  Modify([&](RegistryHive& hive) { return hive.SetValue(FullPath(), name, std::string(value)); });
 }
 
 void RegistryKey::WriteInteger(std::string_view name, std::int32_t value) const {
-  ModifyHive(root_, [&](RegistryHive& hive) { return hive.SetValue(FullPath(), name, value); });
+  Modify([&](RegistryHive& hive) { return hive.SetValue(FullPath(), name, value); });
 }
 
 bool RegistryKey::DeleteValue(std::string_view name) const {
   // Nothing to do needs no lock, so a read-only hive answers "no such value".
-  if (LoadHive(root_).FindValue(FullPath(), name) == nullptr) return false;
+  if (Current().hive.FindValue(FullPath(), name) == nullptr) return false;
   bool deleted = false;
-  ModifyHive(root_, [&](RegistryHive& hive) {
+  Modify([&](RegistryHive& hive) {
     deleted = hive.DeleteValue(FullPath(), name);
     return deleted;
   });
@@ -225,11 +257,11 @@ bool RegistryKey::DeleteValue(std::string_view name) const {
 }
 
 std::vector<std::string> RegistryKey::SubkeyNames() const {
-  return LoadHive(root_).SubkeyNames(FullPath());
+  return Current().hive.SubkeyNames(FullPath());
 }
 
 std::vector<std::string> RegistryKey::ValueNames() const {
-  return LoadHive(root_).ValueNames(FullPath());
+  return Current().hive.ValueNames(FullPath());
 }
 
 bool DeleteRegistryKeyTree(RegistryRoot root, std::string_view path) {

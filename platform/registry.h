@@ -11,8 +11,11 @@
 // every read and write and is never overwritten. A failed write names the file and the
 // system's reason. Key paths use '\' between names ("Software\Tarvel\TarvelAVRProg2"); key
 // and value names match without regard to ASCII case; the empty value name is the key's
-// default value. A value of the other type reads as absent.
+// default value. A value of the other type reads as absent. A key object keeps the hive it
+// last parsed and parses again only when the file's text differs; use one key object from one
+// thread at a time.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,11 +55,20 @@ class RegistryKey {
   std::vector<std::string> ValueNames() const;
 
  private:
+  struct Snapshot;
+
   RegistryKey(RegistryRoot root, std::string path);
   std::string FullPath() const;
+  // The hive as its file holds it now.
+  const Snapshot& Current() const;
+  // Applies `change` under the hive's lock; writes the file when `change` reports a change.
+  template <typename Change>
+  void Modify(Change change) const;
 
   RegistryRoot root_;
   std::string path_;
+  // Never changed in place once made, so copies of a key may share it.
+  mutable std::shared_ptr<const Snapshot> snapshot_;
 };
 
 // Removes the key with all its subkeys and values; false when there was no such key. The root

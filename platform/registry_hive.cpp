@@ -71,14 +71,12 @@ class LineReader {
     if (!Take('"')) Fail("expected a text in double quotes");
     std::string text;
     while (true) {
-      if (rest_.empty()) Fail("text without its closing double quote");
-      const char c = rest_.front();
-      rest_.remove_prefix(1);
+      const size_t plain = rest_.find_first_of("\"\\");
+      if (plain == std::string_view::npos) Fail("text without its closing double quote");
+      text.append(rest_.substr(0, plain));
+      const char c = rest_[plain];
+      rest_.remove_prefix(plain + 1);
       if (c == '"') return text;
-      if (c != '\\') {
-        text += c;
-        continue;
-      }
       if (rest_.empty()) Fail("text without its closing double quote");
       const char escaped = rest_.front();
       rest_.remove_prefix(1);
@@ -149,8 +147,7 @@ RegistryHive RegistryHive::Parse(std::string_view text, const std::string& file_
                                  const std::vector<std::string>& allowed_roots) {
   RegistryHive hive;
   if (text.empty()) return hive;
-  std::string current_key;
-  bool in_key = false;
+  Key* current_key = nullptr;
   size_t number = 0;
   while (!text.empty() || number == 0) {
     const size_t end = text.find('\n');
@@ -178,14 +175,13 @@ RegistryHive RegistryHive::Parse(std::string_view text, const std::string& file_
           allowed_roots.end()) {
         reader.Fail("the root key " + std::string(parts.front()) + " does not belong in this file");
       }
-      current_key = path;
-      hive.CreateKey(current_key);
-      in_key = true;
+      hive.CreateKey(path);
+      current_key = hive.FindKey(path);
       continue;
     }
 
     if (content.front() != '"' && content.front() != '@') reader.Fail("unexpected text");
-    if (!in_key) reader.Fail("a value before the first key");
+    if (current_key == nullptr) reader.Fail("a value before the first key");
     LineReader value_reader(content, file_name, number);
     std::string name;
     if (!value_reader.Take('@')) name = value_reader.QuotedText();
@@ -201,10 +197,10 @@ RegistryHive RegistryHive::Parse(std::string_view text, const std::string& file_
     } else {
       value_reader.Fail("only text and dword values are supported");
     }
-    Key& key = hive.KeyFor(current_key);
-    const std::string folded = FoldRegistryName(name);
-    if (key.values.count(folded) != 0) value_reader.Fail("the value \"" + name + "\" appears twice in its key");
-    key.values.emplace(folded, Value{std::move(name), std::move(data)});
+    std::string folded = FoldRegistryName(name);
+    const auto [position, inserted] = current_key->values.try_emplace(std::move(folded));
+    if (!inserted) value_reader.Fail("the value \"" + name + "\" appears twice in its key");
+    position->second = Value{std::move(name), std::move(data)};
   }
   return hive;
 }

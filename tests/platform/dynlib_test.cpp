@@ -57,5 +57,19 @@ TEST(DynamicLibrary, ResolvesAnExportAndKeepsItThroughAMove) {
   EXPECT_EQ(assigned.ResolveAs<int (*)()>("FlashetTestAnswer")(), 42);
 }
 
+TEST(DynamicLibrary, AMovedFromLibraryResolvesNothingFromTheRestOfTheProcess) {
+  DynamicLibrary loaded(FLASHET_TINY_EXPORT_LIBRARY);
+  const DynamicLibrary taker(std::move(loaded));
+  // "malloc" is found in every process; only the library's own exports may be returned.
+  for (const char* name : {"FlashetTestAnswer", "malloc"}) {
+    try {
+      loaded.Resolve(name);  // NOLINT(bugprone-use-after-move): the point of the test
+      ADD_FAILURE() << name << " resolved without a library";
+    } catch (const DynamicLibraryError& error) {
+      EXPECT_EQ(error.code(), DynamicLibraryError::kMissingExport) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace flashet

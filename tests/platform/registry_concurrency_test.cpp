@@ -119,14 +119,18 @@ TEST_F(RegistryTest, AWriterKilledMidWriteLeavesTheLastWholeHive) {
   EXPECT_EQ(key->ReadInteger("after"), 1);
 }
 
+// What a writer killed between creating and renaming its temporary file leaves behind. It is
+// never read, and never removed either: a file of that shape may be the user's own.
 TEST_F(RegistryTest, ALeftoverTemporaryFileIsIgnored) {
   const RegistryKey key = RegistryKey::Create(RegistryRoot::kCurrentUser, kSharedKey);
   key.WriteString("Before", "whole");
-  PutFile(UserHive() + ".Ab12Cd", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarvel\\Shared]\n\"Before\"=\"torn");
+  const std::string torn = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarvel\\Shared]\n\"Before\"=\"torn";
+  PutFile(UserHive() + ".Ab12Cd", torn);
   EXPECT_EQ(key.ReadString("Before"), "whole");
   key.WriteString("After", "also whole");
-  EXPECT_EQ(key.ReadString("Before"), "whole");
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, kSharedKey)->ReadString("Before"), "whole");
   EXPECT_EQ(key.ReadString("After"), "also whole");
+  EXPECT_EQ(FileText(UserHive() + ".Ab12Cd"), torn);
 }
 
 }  // namespace
