@@ -1,6 +1,8 @@
 // Writing the image as an Intel HEX file.
 #include <exception>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "hex/hex_digits.h"
 #include "hex/vtx_hex_file.h"
@@ -10,27 +12,32 @@
 namespace {
 
 constexpr int64_t kBytesPerRecord = 16;
+constexpr size_t kDataLineLength = 1 + 2 + 4 + 2 + 2 * kBytesPerRecord + 2 + 2;  // CR LF
+constexpr size_t kBankLineLength = 1 + 2 + 4 + 2 + 4 + 2 + 2;
+constexpr std::string_view kEndLine = ":00000001FF\r\n";
 
-// Builds one record into `out`: ':' + count + address + type + data + checksum + CR LF.
-void AppendRecord(std::string& out, uint8_t type, uint16_t address, const uint8_t* data,
-                  size_t count) {
-  using flashet::hex::UpperDigit;
-  unsigned sum = static_cast<unsigned>(count) + (address >> 8u) + (address & 0xFFu) + type;
-  const auto append_byte = [&out](unsigned byte) {
-    out.push_back(UpperDigit(byte >> 4));
-    out.push_back(UpperDigit(byte));
-  };
-  out.push_back(':');
-  append_byte(static_cast<unsigned>(count));
-  append_byte(address >> 8u);
-  append_byte(address & 0xFFu);
-  append_byte(type);
+char* PutByte(char* out, unsigned byte) {
+  out[0] = flashet::hex::UpperDigit(byte >> 4);
+  out[1] = flashet::hex::UpperDigit(byte);
+  return out + 2;
+}
+
+// Writes ':' + count + address + type + data + checksum + CR LF at `out`; returns its end.
+char* PutRecord(char* out, unsigned type, unsigned address, const uint8_t* data, size_t count) {
+  unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFFu) + type;
+  *out++ = ':';
+  out = PutByte(out, static_cast<unsigned>(count));
+  out = PutByte(out, address >> 8);
+  out = PutByte(out, address & 0xFFu);
+  out = PutByte(out, type);
   for (size_t i = 0; i < count; ++i) {
-    append_byte(data[i]);
+    out = PutByte(out, data[i]);
     sum += data[i];
   }
-  append_byte((0x100u - (sum & 0xFFu)) & 0xFFu);
-  out += "\r\n";
+  out = PutByte(out, (0x100u - (sum & 0xFFu)) & 0xFFu);
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
 }
 
 }  // namespace
@@ -38,9 +45,12 @@ void AppendRecord(std::string& out, uint8_t type, uint16_t address, const uint8_
 void TVTXHexFile::SaveToFile(const std::string& file_name) const {
   try {
     const int64_t blocks = (size_ + kBytesPerRecord - 1) / kBytesPerRecord;
-    std::string text;
-    // Every data line is 45 characters; a bank record precedes each 64 KiB bank above the first.
-    text.reserve(static_cast<size_t>(blocks) * 45 + static_cast<size_t>(size_ >> 16) * 17 + 13);
+    const auto banks = static_cast<size_t>(ImageCapacity >> 16);
+    // Room for every data line, every bank record there can be, and the end record.
+    const size_t room = static_cast<size_t>(blocks) * kDataLineLength + banks * kBankLineLength +
+                        kEndLine.size();
+    const std::unique_ptr<char[]> text(new char[room]);
+    char* out = text.get();
     int64_t announced_bank = 0;
     for (int64_t block = 0; block < blocks; ++block) {
       const int64_t address = block * kBytesPerRecord;
@@ -49,15 +59,16 @@ void TVTXHexFile::SaveToFile(const std::string& file_name) const {
         // Extended segment address: the segment is bank * 0x1000 paragraphs of 16 bytes.
         const auto segment = static_cast<unsigned>(bank * 0x1000);
         const uint8_t field[2] = {static_cast<uint8_t>(segment >> 8), static_cast<uint8_t>(segment)};
-        AppendRecord(text, 0x02, 0, field, 2);
+        out = PutRecord(out, 0x02, 0, field, 2);
         announced_bank = bank;
       }
       // Bytes beyond the size read 0xFF in the buffer, so the last line is always full.
-      AppendRecord(text, 0x00, static_cast<uint16_t>(address & 0xFFFF), data_.get() + address,
-                   kBytesPerRecord);
+      out = PutRecord(out, 0x00, static_cast<unsigned>(address & 0xFFFF), data_.get() + address,
+                      kBytesPerRecord);
     }
-    text += ":00000001FF\r\n";
-    flashet::WriteFileAtomically(file_name, text);
+    out += kEndLine.copy(out, kEndLine.size());
+    const auto length = static_cast<size_t>(out - text.get());
+    flashet::WriteFileAtomically(file_name, std::string_view(text.get(), length));
   } catch (const std::exception&) {
     // Whatever failed (creating, writing, flushing, renaming, memory), the old file is whole
     // and the user reads one text for it.
