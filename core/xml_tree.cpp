@@ -1,6 +1,7 @@
 #include "core/xml_tree.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,17 +45,23 @@ class ReadOnlyFile {
 std::string ReadWholeFile(const std::string& path) {
   const ReadOnlyFile file(path);
   if (file.fd() < 0) throw Error(path + ": " + std::strerror(errno));
-  std::string contents;
-  char chunk[65536];
+  struct stat info {};
+  if (fstat(file.fd(), &info) != 0) throw Error(path + ": " + std::strerror(errno));
+  // Sized from the file up front; a file that grows meanwhile is still read to its end.
+  std::string contents(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t got = read(file.fd(), chunk, sizeof chunk);
-    if (got == 0) return contents;
+    if (used == contents.size()) contents.resize(contents.size() * 2);
+    const ssize_t got = read(file.fd(), contents.data() + used, contents.size() - used);
+    if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       throw Error(path + ": " + std::strerror(errno));
     }
-    contents.append(chunk, static_cast<std::size_t>(got));
+    used += static_cast<std::size_t>(got);
   }
+  contents.resize(used);
+  return contents;
 }
 
 int LineOfOffset(std::string_view text, std::ptrdiff_t offset) {
