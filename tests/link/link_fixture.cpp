@@ -1,0 +1,141 @@
+#include "tests/link/link_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/stage.h"
+
+namespace flashet::test {
+namespace {
+
+// MessageProc is a plain function pointer, so what it records has to live at namespace scope.
+std::vector<LoggedMessage> recorded_messages;
+
+void RecordMessage(const char* text, int kind, int line_end) {
+  recorded_messages.push_back({text, kind, line_end});
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Canonical(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  return error ? path : canonical.string();
+}
+
+}  // namespace
+
+void PrintTo(const LoggedMessage& message, std::ostream* out) {
+  *out << "{\"" << message.text << "\", " << message.kind << ", " << message.line_end << "}";
+}
+
+MessageLog::MessageLog() {
+  recorded_messages.clear();
+  SetMessageProc(&RecordMessage);
+}
+
+MessageLog::~MessageLog() {
+  SetMessageProc(nullptr);
+  recorded_messages.clear();
+}
+
+const std::vector<LoggedMessage>& MessageLog::messages() const { return recorded_messages; }
+
+std::vector<std::string> MessageLog::texts() const {
+  std::vector<std::string> texts;
+  for (const LoggedMessage& message : recorded_messages) texts.push_back(message.text);
+  return texts;
+}
+
+void MessageLog::clear() { recorded_messages.clear(); }
+
+std::vector<std::string> CommandSequence(const std::vector<TracedReport>& trace) {
+  std::vector<std::string> sequence;
+  for (const TracedReport& report : trace) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%c %02X", report.direction, report.bytes[1]);
+    sequence.emplace_back(text);
+  }
+  return sequence;
+}
+
+std::string FormatReport(const TracedReport& report) {
+  std::string text(1, report.direction);
+  for (const uint8_t byte : report.bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", byte);
+    text += hex;
+  }
+  return text;
+}
+
+void RunSimTool(const std::vector<std::string>& arguments) {
+  std::string command = ShellQuoted(StagedProgram("flashet-sim"));
+  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+  const int status = std::system(command.c_str());
+  ASSERT_EQ(status, 0) << command;
+}
+
+bool MappedInProcess(const std::string& path) {
+  const std::string wanted = Canonical(path);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t slash = line.find('/');
+    if (slash != std::string::npos && line.substr(slash) == wanted) return true;
+  }
+  return false;
+}
+
+void VirtualProgrammerTest::SetUp() {
+  chip_ = temp_.file("chip");
+  setenv("FLASHET_LIBPATH", SimLibPath().c_str(), 1);
+  setenv("FLASHET_SIM_CHIP", chip_.c_str(), 1);
+  RunSimTool({"create", chip_, "--device", "ATmega328P"});
+}
+
+void VirtualProgrammerTest::TearDown() {
+  // Every operation must end closed, whatever the test did.
+  EXPECT_FALSE(TransportLoaded()) << "the transport library was left loaded";
+}
+
+void VirtualProgrammerTest::Fault(const std::string& flag, const std::string& value) {
+  std::vector<std::string> arguments = {"fault", chip_, flag};
+  if (!value.empty()) arguments.push_back(value);
+  RunSimTool(arguments);
+}
+
+void VirtualProgrammerTest::ClearFaults() { RunSimTool({"fault", chip_, "--clear"}); }
+
+void VirtualProgrammerTest::StartTrace() { RunSimTool({"trace", chip_, "on"}); }
+
+std::vector<TracedReport> VirtualProgrammerTest::Trace() const {
+  std::vector<TracedReport> trace;
+  std::ifstream file(chip_ + "/trace.log");
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    TracedReport report;
+    fields >> report.direction;
+    for (uint8_t& byte : report.bytes) {
+      unsigned value = 0;
+      fields >> std::hex >> value;
+      byte = static_cast<uint8_t>(value);
+    }
+    EXPECT_FALSE(fields.fail()) << "unreadable trace line: " << line;
+    trace.push_back(report);
+  }
+  return trace;
+}
+
+std::string VirtualProgrammerTest::SimTransportPath() { return SimLibPath() + "hidport/hidport.so"; }
+
+}  // namespace flashet::test
