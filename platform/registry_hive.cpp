@@ -1,7 +1,6 @@
 #include "platform/registry_hive.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -28,21 +27,29 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  while (true) {
+    // A line break or a zero byte taken in raw would split or cut the line.
+    const size_t special = text.find_first_of(std::string_view("\\\"\n\r\0", 5));
+    out.append(text.substr(0, special));
+    if (special == std::string_view::npos) break;
+    switch (text[special]) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
-      // A line break or a zero byte taken in raw would split or cut the line.
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      case '\0': out += "\\0"; break;
-      default: out += c;
+      default: out += "\\0"; break;
     }
+    text.remove_prefix(special + 1);
   }
   out += '"';
-  return out;
+}
+
+void AppendDword(std::string& out, std::int32_t value) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(bits >> shift) & 0xfu];
 }
 
 // The reader of one line: every fault becomes an Error naming the file and the line.
@@ -213,16 +220,17 @@ std::string RegistryHive::Serialize() const {
     out += key.path;
     out += "]\n";
     for (const auto& [folded_name, value] : key.values) {
-      out += value.name.empty() ? std::string("@") : Quoted(value.name);
+      if (value.name.empty()) {
+        out += '@';
+      } else {
+        AppendQuoted(out, value.name);
+      }
       out += '=';
       if (const auto* text = std::get_if<std::string>(&value.data)) {
-        out += Quoted(*text);
+        AppendQuoted(out, *text);
       } else {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08x",
-                      static_cast<unsigned>(static_cast<std::uint32_t>(std::get<std::int32_t>(value.data))));
         out += kDwordPrefix;
-        out += digits;
+        AppendDword(out, std::get<std::int32_t>(value.data));
       }
       out += '\n';
     }
