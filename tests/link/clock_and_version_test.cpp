@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "tests/link/link_fixture.h"
+#include "tests/link/sleep_recorder.h"
 
 namespace flashet::test {
 namespace {
@@ -162,36 +163,51 @@ TEST_F(LinkOperationTest, NoProgrammerFailsEveryOperationAndLoadsAfreshAfterward
   }
 }
 
-// Elapsed time of one ReadFirmwareVersion: the probe's pause is its only fixed wait.
-Clock::duration TimeVersionRead() {
+// One ReadFirmwareVersion: the probe's pause is its only fixed wait. Gives the elapsed time and
+// the pauses requested.
+struct TimedRead {
+  Clock::duration elapsed;
+  std::vector<std::chrono::nanoseconds> pauses;
+};
+
+TimedRead TimeVersionRead() {
   uint8_t major = 0;
   uint8_t minor = 0;
+  ClearRecordedSleeps();
   const auto started = Clock::now();
   ReadFirmwareVersion(major, minor);
-  return Clock::now() - started;
+  return {Clock::now() - started, RecordedSleeps()};
 }
 
-TEST_F(LinkOperationTest, BusyProbePausesAndAnIdleOneDoesNot) {
-  constexpr int kRuns = 3;
-  Clock::duration idle_fastest = Clock::duration::max();
-  for (int run = 0; run < kRuns; ++run) idle_fastest = std::min(idle_fastest, TimeVersionRead());
+struct ProbeCase {
+  const char* name;
+  const char* fault;
+  const char* value;
+  bool pauses;
+};
 
-  Fault("--probe-busy");
-  Clock::duration busy_slowest = Clock::duration::zero();
-  for (int run = 0; run < kRuns; ++run) {
-    const Clock::duration busy = TimeVersionRead();
-    EXPECT_GE(busy, std::chrono::milliseconds(100));
-    busy_slowest = std::max(busy_slowest, busy);
+void PrintTo(const ProbeCase& probe, std::ostream* out) { *out << probe.name; }
+
+class ProbePauseTest : public VirtualProgrammerTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+// A reply byte 1 other than 0 (a lost reply leaves the request's 0x65 there) asks for a 100 ms
+// pause before the next command; a 0 asks for none. Only lower bounds on time are checked.
+TEST_P(ProbePauseTest, PausesOnlyForANonZeroReply) {
+  if (*GetParam().fault != '\0') Fault(GetParam().fault, GetParam().value);
+  const TimedRead read = TimeVersionRead();
+  if (GetParam().pauses) {
+    EXPECT_GE(read.elapsed, std::chrono::milliseconds(100));
+    EXPECT_THAT(read.pauses, ElementsAre(std::chrono::milliseconds(100)));
+  } else {
+    EXPECT_THAT(read.pauses, ::testing::IsEmpty());
   }
-  // Only lower bounds: a busy read is at least one pause longer than the fastest idle one,
-  // which it could not be if the idle read paused as well.
-  EXPECT_GE(busy_slowest - idle_fastest, std::chrono::milliseconds(100));
 }
 
-TEST_F(LinkOperationTest, LostProbeReplyCountsAsBusy) {
-  Fault("--lose-reply", "0");
-  EXPECT_GE(TimeVersionRead(), std::chrono::milliseconds(100));
-}
+INSTANTIATE_TEST_SUITE_P(Replies, ProbePauseTest,
+                         ::testing::Values(ProbeCase{"Idle", "", "", false},
+                                           ProbeCase{"Busy", "--probe-busy", "", true},
+                                           ProbeCase{"LostReply", "--lose-reply", "0", true}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace flashet::test
