@@ -2,6 +2,7 @@
 // CUSBDevice loads the folder named by FLASHET_SIM_CHIP, CUSBWrite hands each report to the
 // firmware, CUSBRead takes the answers from a queue as a HID input queue would, and
 // CUSBDisconnect writes the folder back. The state is library-wide, as in the real transport.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "hidport/hidport_abi.h"
 #include "platform/error.h"
@@ -147,3 +149,8 @@ __attribute__((visibility("default"))) int32_t CUSBDisconnect() {
 }
 
 }  // extern "C"
+
+static_assert(std::is_same_v<decltype(&CUSBDevice), CUSBDeviceFunction>);
+static_assert(std::is_same_v<decltype(&CUSBWrite), CUSBWriteFunction>);
+static_assert(std::is_same_v<decltype(&CUSBRead), CUSBReadFunction>);
+static_assert(std::is_same_v<decltype(&CUSBDisconnect), CUSBDisconnectFunction>);

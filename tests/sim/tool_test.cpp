@@ -127,6 +127,15 @@ TEST_F(ToolTest, CreateTakesGeometryFuseCountAndFactoryValuesFromTheDevice) {
   EXPECT_EQ(chip.eesave_fuse, -1);
 }
 
+TEST_F(ToolTest, CreateFindsTheDeviceDatabaseBelowLibPathAndReplacesAChip) {
+  setenv("FLASHET_LIBPATH", SimLibPath().c_str(), 1);
+  Create("ATtiny2313");
+  Ok({"create", folder_, "--device", "ATmega328P"});
+  unsetenv("FLASHET_LIBPATH");
+  EXPECT_EQ(Shown("device"), "ATmega328P");
+  EXPECT_EQ(Shown("flash"), "0 of 32768 bytes programmed");
+}
+
 TEST_F(ToolTest, SetChangesWhatShowReports) {
   Create("ATmega328P");
   Ok({"set", folder_, "--firmware", "3.14", "--fuses", "E2", "d1", "0xFD", "--lock", "FC",

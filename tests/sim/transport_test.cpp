@@ -127,6 +127,7 @@ TEST_F(TransportTest, ReadWithNothingQueuedAnswersZeroAndLeavesTheBuffer) {
   WritePage(0);
   SetExtendedAddress(0);
   WriteEepromBlock(0, Filled(0));
+  Send(Request({0x17, 0x15}));  // unknown to the firmware: ignored
   EXPECT_FALSE(TryRead().has_value());
 }
 
