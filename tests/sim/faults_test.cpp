@@ -91,6 +91,15 @@ TEST_F(FaultTest, TimingModelMakesAMissingReplyCostTheTransportsWait) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kReportReadTimeoutMs));
 }
 
+TEST_F(FaultTest, IspTimingAddsTheShiftingTimeAtTheClockInForce) {
+  SetFaults([](sim::Faults& faults) { faults.timing = sim::Timing::kIsp; });
+  EditChip([](sim::ChipState& chip) { chip.spi_clock = 0; });  // 1 kHz: 32 ms per instruction
+  OpenProgramming();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Transact(Request({0x05, 0}))[1], 0x1E);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(32 + 2));
+}
+
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream file(path);
   std::vector<std::string> lines;
