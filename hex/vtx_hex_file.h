@@ -21,19 +21,28 @@ class TVTXHexFile {
   int64_t GetSize() const;
   // 0xFF at and beyond GetSize() and outside the image.
   uint8_t GetByte(int64_t address) const;
-  // Throws when the address lies outside the image; nothing is stored then.
+  // Every store below throws flashet::Error, storing nothing at all, when any of its
+  // addresses lies outside 0 to ImageCapacity - 1.
   void SetByte(uint8_t value, int64_t address);
+  // buffer[i] = GetByte(start + i) for i below count; returns count.
   int64_t ReadBytes(int64_t count, uint8_t* buffer, int64_t start) const;
   void WriteBytes(const uint8_t* bytes, int64_t count, int64_t start);
-  // Stores `count` bytes of `value`, least significant first, at `address` when
-  // address + count < limit; otherwise stores nothing.
+  // Stores `count` bytes of `value`, least significant first (zeros beyond its eighth byte),
+  // at `address` when address + count < limit; otherwise stores nothing.
   void WriteValue(int64_t address, uint64_t value, int count, int64_t limit);
   // True when both images hold the same data (the longer one's surplus must read 0xFF);
-  // otherwise false with the first differing address.
+  // otherwise false with the first differing address (`address` is untouched when true).
   bool CompareWith(const TVTXHexFile& other, int64_t& address) const;
 
+  // Clears the image and reads the file into it. Every record is checked in full (checksum
+  // included); LF or CR LF line ends, either case of digits, blanks around records and a last
+  // line without a line end are accepted; reading stops at the end record ":00000001FF",
+  // whose absence is an error. Throws flashet::Error naming the file and line; records read
+  // before the error stay in the image.
   void LoadFromFile(const std::string& file_name);
-  // Replaces the file atomically.
+  // Writes 16-byte records (extended segment records above 64 KiB) with CR LF line ends,
+  // replacing the file atomically: on any failure the old file is whole and the error is
+  // "File '<name>' could not be created or accesed!".
   void SaveToFile(const std::string& file_name) const;
 
  private:
