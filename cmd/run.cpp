@@ -120,6 +120,9 @@ int Run(CommandLine& line) {
 }  // namespace
 
 int RunFlashetCmd(int argc, const char* const* argv) {
+  // Each line reaches a pipe or a log file as it is written, as it does a terminal, so a bench
+  // script that tees the output shows every step while the run goes on.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   CommandLine line(argc, argv);
   try {
     const int code = Run(line);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/cmd/cmd_fixture.h"
+#include "tests/support/stage.h"
 
 namespace flashet::test {
 namespace {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, ProgramAndReadBack,
                                            DeviceCase{"ATtiny85", "attiny85_blink", 0x2000}),
                          PrintDevice);
 
-TEST(CmdProgramming, ProgressDotsReachAFileAsTheyAreWritten) {
+TEST(CmdProgramming, ProgressDotsFollowTheirLineInAFile) {
   VirtualChip chip("ATmega328P");
   const ProcessResult result = chip.RunCmd({"-f", Firmware("atmega328p_blink.hex")});
   ASSERT_EQ(result.exit_code, 0) << result.out;
@@ -73,6 +74,19 @@ TEST(CmdProgramming, ProgressDotsReachAFileAsTheyAreWritten) {
     }
   }
   EXPECT_TRUE(dots_follow) << result.out;
+}
+
+TEST(CmdProgramming, ProgressDotsReachAPipeWhileTheWriteStillRuns) {
+  // With the USB timing model a 148 KiB write takes seconds. Unflushed, the dot would reach the
+  // pipe only with the rest of the output when the program ends; flushed at once, it arrives
+  // while the write goes on, before the line that closes programming mode.
+  VirtualChip chip("ATmega2560");
+  chip.Sim("fault", {"--timing", "usb"});
+  RunningProcess run(StagedProgram("FlashetCmd"),
+                     {"-c", "ATmega2560", "-v", "-f", Firmware("atmega2560_tables.hex")},
+                     {{"FLASHET_LIBPATH", SimLibPath()}, {"FLASHET_SIM_CHIP", chip.folder()}});
+  ASSERT_TRUE(run.ReadUntil("Writing Flash \n.")) << run.output();
+  EXPECT_EQ(run.output().find("Programming mode disable."), std::string::npos) << run.output();
 }
 
 TEST(CmdProgramming, DeviceByNameSkipsTheSignatureSoAWrongChipIsNotDetected) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -86,6 +87,53 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   result.out = ReadWholeFile(out_path);
   result.err = ReadWholeFile(err_path);
   return result;
+}
+
+RunningProcess::RunningProcess(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const EnvironmentChanges& environment) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> argument_texts{program};
+  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = PointersTo(argument_texts);
+  std::vector<std::string> environment_texts = MergedEnvironment(environment);
+  std::vector<char*> envp = PointersTo(environment_texts);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawn_error =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  read_end_ = ends[0];
+  if (spawn_error != 0) {
+    close(read_end_);
+    throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawn_error));
+  }
+  pid_ = child;
+}
+
+RunningProcess::~RunningProcess() {
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  close(read_end_);
+}
+
+bool RunningProcess::ReadUntil(const std::string& text) {
+  char buffer[4096];
+  while (output_.find(text) == std::string::npos) {
+    const ssize_t count = read(read_end_, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(count));
+  }
+  return true;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -30,3 +30,27 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace flashet::test
+
+namespace flashet::test {
+
+// A child process whose standard output the test reads while it runs (standard error and input
+// go to /dev/null). The destructor kills the child and waits for it.
+class RunningProcess {
+ public:
+  RunningProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const EnvironmentChanges& environment);
+  ~RunningProcess();
+  RunningProcess(const RunningProcess&) = delete;
+  RunningProcess& operator=(const RunningProcess&) = delete;
+
+  // Reads until the output so far contains `text`; false at the end of the output.
+  bool ReadUntil(const std::string& text);
+  const std::string& output() const { return output_; }
+
+ private:
+  int pid_ = -1;
+  int read_end_ = -1;
+  std::string output_;
+};
+
+}  // namespace flashet::test
