@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/cmd/cmd_fixture.h"
+#include "tests/support/stage.h"
+#include "tests/support/temp_dir.h"
 
 namespace flashet::test {
 namespace {
@@ -88,6 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyStopCase{"NoChip", {"--no-chip"}, "fault", "Chip not found!"},
         EarlyStopCase{"UnknownSignature", {"--signature", "1E", "0F", "EE"}, "set", " not known."}),
     NameOfCase());
+
+TEST(CmdFailure, MissingTransportLibraryEndsWithItsErrorOnStandardError) {
+  // An install directory with the device database but without hidport/hidport.so.
+  TempDir install;
+  std::filesystem::create_directories(install.path() / "AVR");
+  std::filesystem::copy_file(SimLibPath() + "AVR/devices.xml", install.path() / "AVR/devices.xml");
+  const ProcessResult result =
+      RunCmdWith({"-r", "-f", FlashFile()}, {{"FLASHET_LIBPATH", install.path().string() + "/"}});
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  const std::vector<std::string> lines = SplitLines(result.err);
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_EQ(lines[0].rfind("hidport library error! ", 0), 0u) << lines[0];
+}
 
 TEST(CmdFailure, EraseThatFailsEndsWithCodeTwoAfterTheRestOfTheRun) {
   VirtualChip chip(kDevice);
