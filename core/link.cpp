@@ -14,9 +14,11 @@ namespace flashet {
 namespace {
 
 // The link's process-wide state: the transport bound for the running operation (empty between
-// operations) and whether a report failed to go out since it was opened.
+// operations), whether a report failed to go out and how many replies failed to come in since it
+// was opened.
 std::optional<TransportBinding> bound_transport;
 bool send_failed_since_open = false;
+int missed_replies_since_open = 0;
 
 constexpr auto kBusyProbePause = std::chrono::milliseconds(100);
 constexpr auto kAfterLeavePause = std::chrono::milliseconds(200);
@@ -44,6 +46,7 @@ bool OpenProgrammer(uint32_t product_id, uint32_t vendor_id) {
     return false;
   }
   send_failed_since_open = false;
+  missed_replies_since_open = 0;
   return true;
 }
 
@@ -59,7 +62,9 @@ void Send(CommandReport& report) {
   if (!OpenTransport().Write(report)) send_failed_since_open = true;
 }
 
-void Receive(CommandReport& report) { OpenTransport().Read(report); }
+void Receive(CommandReport& report) {
+  if (!OpenTransport().Read(report)) ++missed_replies_since_open;
+}
 
 void Transact(CommandReport& report) {
   Send(report);
@@ -67,6 +72,8 @@ void Transact(CommandReport& report) {
 }
 
 bool SendFailedSinceOpen() { return send_failed_since_open; }
+
+int MissedRepliesSinceOpen() { return missed_replies_since_open; }
 
 void Probe() {
   CommandReport probe = NewCommandReport(CMD_PROBE);

@@ -68,6 +68,10 @@ void Probe();
 // True when a CUSBWrite answered 0 since the last OpenProgrammer: a report meant for the chip
 // may never have left, so a write that relies on it must not report success.
 bool SendFailedSinceOpen();
+// How many CUSBRead calls brought no reply since the last OpenProgrammer. Such a buffer still
+// holds the request, so a value read from it (a signature byte, say) is the command code echoed,
+// not the chip's answer: a reader compares the count before and after its exchanges.
+int MissedRepliesSinceOpen();
 
 bool EnterProgMode();
 void LeaveProgMode();
