@@ -1,6 +1,5 @@
 // Writing the image as an Intel HEX file.
 #include <exception>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,13 +43,13 @@ char* PutRecord(char* out, unsigned type, unsigned address, const uint8_t* data,
 
 void TVTXHexFile::SaveToFile(const std::string& file_name) const {
   try {
+    flashet::AtomicFileWriter writer(file_name);
+    // The text goes out in chunks through one small buffer, so saving costs the same little
+    // memory whatever the image holds.
+    constexpr size_t kChunkLines = 1024;
+    char chunk[kChunkLines * kDataLineLength + kBankLineLength + kEndLine.size()];
+    char* out = chunk;
     const int64_t blocks = (size_ + kBytesPerRecord - 1) / kBytesPerRecord;
-    const auto banks = static_cast<size_t>(ImageCapacity >> 16);
-    // Room for every data line, every bank record there can be, and the end record.
-    const size_t room = static_cast<size_t>(blocks) * kDataLineLength + banks * kBankLineLength +
-                        kEndLine.size();
-    const std::unique_ptr<char[]> text(new char[room]);
-    char* out = text.get();
     int64_t announced_bank = 0;
     for (int64_t block = 0; block < blocks; ++block) {
       const int64_t address = block * kBytesPerRecord;
@@ -65,10 +64,14 @@ void TVTXHexFile::SaveToFile(const std::string& file_name) const {
       // Bytes beyond the size read 0xFF in the buffer, so the last line is always full.
       out = PutRecord(out, 0x00, static_cast<unsigned>(address & 0xFFFF), data_.get() + address,
                       kBytesPerRecord);
+      if (static_cast<size_t>(out - chunk) >= (kChunkLines - 1) * kDataLineLength) {
+        writer.Append(std::string_view(chunk, static_cast<size_t>(out - chunk)));
+        out = chunk;
+      }
     }
     out += kEndLine.copy(out, kEndLine.size());
-    const auto length = static_cast<size_t>(out - text.get());
-    flashet::WriteFileAtomically(file_name, std::string_view(text.get(), length));
+    writer.Append(std::string_view(chunk, static_cast<size_t>(out - chunk)));
+    writer.Commit();
   } catch (const std::exception&) {
     // Whatever failed (creating, writing, flushing, renaming, memory), the old file is whole
     // and the user reads one text for it.

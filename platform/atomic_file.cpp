@@ -18,38 +18,6 @@ namespace {
   throw Error(path + ": " + std::strerror(error_number));
 }
 
-// Closes the descriptor and removes the temporary file unless the rename took it over.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) : name_(target + ".XXXXXX") {
-    std::vector<char> pattern(name_.begin(), name_.end());
-    pattern.push_back('\0');
-    fd_ = mkstemp(pattern.data());
-    if (fd_ < 0) Fail(target, errno);
-    name_ = pattern.data();
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!committed_) unlink(name_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  int fd() const { return fd_; }
-  const std::string& name() const { return name_; }
-  void Committed() { committed_ = true; }
-  int Close() {
-    const int result = close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  std::string name_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
-
 mode_t ModeFor(const std::string& path) {
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0) return existing.st_mode & 07777;
@@ -58,28 +26,8 @@ mode_t ModeFor(const std::string& path) {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::string& path, std::string_view contents) {
-  TemporaryFile temporary(path);
-  const char* cursor = contents.data();
-  size_t left = contents.size();
-  while (left > 0) {
-    const ssize_t written = write(temporary.fd(), cursor, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      Fail(path, errno);
-    }
-    cursor += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (fchmod(temporary.fd(), ModeFor(path)) != 0) Fail(path, errno);
-  if (fsync(temporary.fd()) != 0) Fail(path, errno);
-  if (temporary.Close() != 0) Fail(path, errno);
-  if (rename(temporary.name().c_str(), path.c_str()) != 0) Fail(path, errno);
-  temporary.Committed();
-
-  // The rename itself must reach the disk too, or a power cut could bring the old file back.
+// The rename itself must reach the disk too, or a power cut could bring the old file back.
+void FlushFolderOf(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
   const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -87,6 +35,53 @@ void WriteFileAtomically(const std::string& path, std::string_view contents) {
     fsync(folder_fd);
     close(folder_fd);
   }
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
+  std::string pattern_text = path + ".XXXXXX";
+  std::vector<char> pattern(pattern_text.begin(), pattern_text.end());
+  pattern.push_back('\0');
+  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) Fail(path_, errno);
+  temporary_ = pattern.data();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) close(fd_);
+  if (!committed_) unlink(temporary_.c_str());
+}
+
+void AtomicFileWriter::Append(std::string_view text) {
+  const char* cursor = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = write(fd_, cursor, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(path_, errno);
+    }
+    cursor += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+void AtomicFileWriter::Commit() {
+  if (fchmod(fd_, ModeFor(path_)) != 0) Fail(path_, errno);
+  if (fsync(fd_) != 0) Fail(path_, errno);
+  const int closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0) Fail(path_, errno);
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) Fail(path_, errno);
+  committed_ = true;
+  FlushFolderOf(path_);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view contents) {
+  AtomicFileWriter writer(path);
+  writer.Append(contents);
+  writer.Commit();
 }
 
 }  // namespace flashet
