@@ -24,8 +24,12 @@ uint8_t ReadSignatureByte(uint8_t index) {
   Message("Reading signature byte (0x" + HexByte(index) + ").", kMessagePlain);
   CommandReport report = NewCommandReport(CMD_READ_SIGNATURE);
   report[2] = index;
+  const ReplyWatch watch;
   Transact(report);
   const uint8_t value = report[1];
+  if (watch.LogMissedReply("Reading signature byte (0x" + HexByte(index) + ") failed")) {
+    return value;
+  }
   Message("Signature byte (0x" + HexByte(index) + ") is 0x" + HexByte(value) + ".",
           kMessageSuccess);
   return value;
@@ -42,17 +46,23 @@ bool ReadSignature(Signature& signature) {
     return false;
   }
   // Programming mode is left on every way out, a raised error included; the error itself
-  // travels on to the caller.
+  // travels on to the caller. A byte the programmer did not answer ends the read: the caller
+  // gets false and its output untouched, never an echoed command code as a signature.
+  Signature read{};
+  bool answered = true;
   try {
-    for (uint8_t index = 0; index < signature.size(); ++index) {
-      signature[index] = ReadSignatureByte(index);
+    for (uint8_t index = 0; answered && index < read.size(); ++index) {
+      const ReplyWatch watch;
+      read[index] = ReadSignatureByte(index);
+      answered = !watch.Missed();
     }
   } catch (...) {
     LeaveProgMode();
     throw;
   }
   LeaveProgMode();
-  return true;
+  if (answered) signature = read;
+  return answered;
 }
 
 bool ReadLockByte(uint8_t& lock, bool own_link) {
@@ -60,7 +70,9 @@ bool ReadLockByte(uint8_t& lock, bool own_link) {
   if (!frame.ok()) return false;
   Message("Reading lock bits.", kMessagePlain);
   CommandReport report = NewCommandReport(CMD_READ_LOCK);
+  const ReplyWatch watch;
   Transact(report);
+  if (watch.LogMissedReply("Reading lock bits failed")) return false;
   lock = report[1];
   Message("Lock bits read: 0x" + HexByte(lock) + ".", kMessageSuccess);
   return true;

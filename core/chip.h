@@ -13,12 +13,19 @@ namespace flashet {
 using Signature = std::array<uint8_t, 3>;
 using Instruction = std::array<uint8_t, 4>;
 
+// Reads never hand on a value whose reply did not come (the buffer would still hold the request):
+// they log "... failed: the programmer did not answer!", leave their outputs untouched and give
+// false. Writes whose report the transport could not send log "... failed: the programmer did
+// not accept a report!" and give false instead of reporting success.
+
 // False after "Programmer not found!" or "Chip not found!". Does not look the device up.
 bool ReadSignature(Signature& signature);
-// Needs the programmer open and in programming mode.
+// Needs the programmer open and in programming mode. Logs the failure of a missed reply (the
+// byte given back is then the echoed command code; ReadSignature checks for it).
 uint8_t ReadSignatureByte(uint8_t index);
 
-// Outputs for fuse bytes the device lacks are left untouched.
+// Outputs for fuse bytes the device lacks are left untouched. Throws the pattern error of the
+// device description (after closing the frame) before any instruction is sent.
 bool ReadFuseBytes(uint8_t& low, uint8_t& high, uint8_t& extended, bool own_link);
 // Only the bytes the device has are written.
 bool WriteFuseBytes(uint8_t low, uint8_t high, uint8_t extended, bool own_link,

@@ -43,15 +43,23 @@ bool ReadFuseBytes(uint8_t& low, uint8_t& high, uint8_t& extended, bool own_link
   if (!PatternsComplete(patterns, count)) {
     throw Error("Read fuse instruction definition for " + GetDeviceName() + " invalid!");
   }
-  const std::array<uint8_t*, 3> outputs = {&low, &high, &extended};
+  // The outputs change only once every byte was answered: a missing reply would give the
+  // instruction's own code, which written back as a fuse byte could disable the chip.
+  std::array<uint8_t, 3> values = {low, high, extended};
   for (std::size_t k = 0; k < count; ++k) {
     const Instruction instruction = BuildInstruction(patterns[k], Instruction{});
-    const uint8_t value =
-        SendSPIInstruction(instruction[0], instruction[1], instruction[2], instruction[3]);
-    *outputs[k] = value;
-    Message(std::string("Fuse byte (") + kFuseByteNames[k] + ") read: 0x" + HexByte(value) + ".",
+    const ReplyWatch watch;
+    values[k] = SendSPIInstruction(instruction[0], instruction[1], instruction[2], instruction[3]);
+    if (watch.LogMissedReply(std::string("Reading fuse byte (") + kFuseByteNames[k] + ") failed")) {
+      return false;
+    }
+    Message(std::string("Fuse byte (") + kFuseByteNames[k] + ") read: 0x" + HexByte(values[k]) +
+                ".",
             kMessageSuccess);
   }
+  low = values[0];
+  high = values[1];
+  extended = values[2];
   return true;
 }
 

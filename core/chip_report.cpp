@@ -16,4 +16,14 @@ bool LogUnsentReport(const std::string& failure) {
   return true;
 }
 
+ReplyWatch::ReplyWatch() : missed_at_start_(MissedRepliesSinceOpen()) {}
+
+bool ReplyWatch::Missed() const { return MissedRepliesSinceOpen() != missed_at_start_; }
+
+bool ReplyWatch::LogMissedReply(const std::string& failure) const {
+  if (!Missed()) return false;
+  Message(failure + ": the programmer did not answer!", kMessageError);
+  return true;
+}
+
 }  // namespace flashet

@@ -13,4 +13,20 @@ std::string HexByte(uint8_t value);
 // relied on that report must not report success.
 bool LogUnsentReport(const std::string& failure);
 
+// Watches the replies of a read. A reply that never came leaves the request in the buffer, so
+// the "value" read is the command code echoed back, not the chip's answer; such a value must
+// not be handed on, and a fuse byte read this way and written back could disable the chip.
+class ReplyWatch {
+ public:
+  ReplyWatch();
+  // True when a reply went missing since the watch began.
+  bool Missed() const;
+  // True, after logging "<failure>: the programmer did not answer!" as an error, when a reply
+  // went missing since the watch began.
+  bool LogMissedReply(const std::string& failure) const;
+
+ private:
+  int missed_at_start_;
+};
+
 }  // namespace flashet

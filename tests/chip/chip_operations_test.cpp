@@ -233,5 +233,52 @@ TEST_F(ChipOperationsTest, WritesSucceedAgainOnceTheProgrammerIsBack) {
   EXPECT_EQ(lock, 0xFE);
 }
 
+// A reply that never comes leaves the request in the buffer: the "value" would be the command
+// code echoed (0x05, 0x0A, 0x02). Reads must not hand that on as the chip's answer; a fuse
+// byte of 0x02 written back would, on this chip, disable reset and with it programming.
+// Replies counted from the fault: the probe is 0, the entry 1, the read's own from 2.
+TEST_F(ChipOperationsTest, ReadsWhoseReplyNeverCameFailInsteadOfGivingTheEchoedCode) {
+  chip().Fault("--lose-reply", "3");  // signature byte 1
+  Signature signature{0xAA, 0xBB, 0xCC};
+  EXPECT_FALSE(ReadSignature(signature));
+  EXPECT_EQ(signature, (Signature{0xAA, 0xBB, 0xCC}));
+  EXPECT_THAT(Messages(),
+              ElementsAreArray(InFrame(
+                  {{"Reading signature byte (0x00).", 0, 1},
+                   {"Signature byte (0x00) is 0x1E.", 2, 1},
+                   {"Reading signature byte (0x01).", 0, 1},
+                   {"Reading signature byte (0x01) failed: the programmer did not answer!", 1,
+                    1}})));
+
+  chip().Fault("--clear");
+  chip().Fault("--lose-reply", "2");
+  log_.clear();
+  uint8_t lock = 0x5A;
+  EXPECT_FALSE(ReadLockByte(lock, true));
+  EXPECT_EQ(lock, 0x5A);
+  EXPECT_THAT(Messages(),
+              ElementsAreArray(InFrame(
+                  {{"Reading lock bits.", 0, 1},
+                   {"Reading lock bits failed: the programmer did not answer!", 1, 1}})));
+
+  chip().Fault("--clear");
+  chip().Fault("--lose-reply", "3");  // the high fuse byte
+  log_.clear();
+  uint8_t low = 0x11, high = 0x22, extended = 0x33;
+  EXPECT_FALSE(ReadFuseBytes(low, high, extended, true));
+  EXPECT_EQ(low, 0x11) << "no output changes unless every byte was answered";
+  EXPECT_EQ(high, 0x22);
+  EXPECT_EQ(extended, 0x33);
+  EXPECT_THAT(Messages(),
+              ElementsAreArray(InFrame(
+                  {{"Fuse byte (low) read: 0x62.", 2, 1},
+                   {"Reading fuse byte (high) failed: the programmer did not answer!", 1, 1}})));
+
+  // With every reply there, the same reads give the chip's values.
+  chip().Fault("--clear");
+  EXPECT_TRUE(ReadFuseBytes(low, high, extended, true));
+  EXPECT_EQ(high, 0xD9);
+}
+
 }  // namespace
 }  // namespace flashet::test
