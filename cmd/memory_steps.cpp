@@ -35,7 +35,13 @@ std::string HexText(uint64_t value, int min_digits) {
 // Reads back as many bytes as the file image holds and compares; reports the outcome.
 bool Verify(Memory memory, const TVTXHexFile& file_image) {
   TVTXHexFile chip_image;
-  if (!ReadMemory(memory, chip_image, file_image.GetSize())) return false;
+  try {
+    if (!ReadMemory(memory, chip_image, file_image.GetSize())) return false;
+  } catch (const BlockReadError&) {
+    // The core has said so; the chip may well hold the file, but nobody can vouch for it, and
+    // the run goes on to its next step.
+    return false;
+  }
   int64_t address = 0;
   if (chip_image.CompareWith(file_image, address)) {
     Message(std::string(MemoryName(memory)) + " memory verification succeded.", kMessageSuccess);

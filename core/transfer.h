@@ -5,6 +5,8 @@
 // message pump, a cancel byte, a progress bar and a ProgressProc. The command line passes none.
 #include <cstdint>
 
+#include "platform/error.h"
+
 class TVTXHexFile;
 
 namespace flashet {
@@ -24,13 +26,21 @@ class ProgressBar {
   virtual void SetPosition(int position) = 0;
 };
 
+// What a read throws when the programmer answers a block read with a failure status:
+// "Reading Flash failed!" or "Reading EEPROM failed!". Its own type, so that a caller that can
+// go on after a failed read (a verification, say) tells it from every other error.
+class BlockReadError : public Error {
+ public:
+  using Error::Error;
+};
+
 // cdecl; one percentage.
 using ProgressProcType = void (*)(int32_t percent);
 
 // Every pointer may be null. `cancel` points at the caller's byte: non-zero stops the transfer
 // at its next check. A byte_count of 0 reads the whole memory. A failed block read logs and
 // then throws Error("Reading Flash failed!") / Error("Reading EEPROM failed!") after the frame
-// was closed. A write returns false when a report could not be sent.
+// was closed (BlockReadError). A write returns false when a report could not be sent.
 bool WriteFlashMemory(TVTXHexFile& image, bool erase_first, MessagePump* pump,
                       const uint8_t* cancel, ProgressBar* progress_bar, bool own_link,
                       ProgressProcType progress_proc);

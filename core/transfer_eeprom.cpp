@@ -91,7 +91,7 @@ bool ReadEEPROMMemory(TVTXHexFile& image, MessagePump* pump, const uint8_t* canc
     Transact(report);
     if (report[1] != 1) {
       Message("Reading EEPROM failed!", kMessageError);
-      throw Error("Reading EEPROM failed!");
+      throw BlockReadError("Reading EEPROM failed!");
     }
     image.WriteBytes(report.data() + 2, kBlockSize, address);
     if (b % kReadReportEvery == 0) {

@@ -178,7 +178,7 @@ bool ReadFlashBlocks(TVTXHexFile& image, MessagePump* pump, const uint8_t* cance
     Transact(report);
     if (report[1] != 1) {
       Message("Reading Flash failed!", kMessageError);
-      throw Error("Reading Flash failed!");
+      throw BlockReadError("Reading Flash failed!");
     }
     image.WriteBytes(report.data() + 2, kBlockSize, kBlockSize * b);
     if (b % kReadReportEvery == 0) {

@@ -164,6 +164,19 @@ TEST(CmdFailure, ReadBackThatFailsEndsWithCodeTwoWithoutAVerificationMessage) {
   EXPECT_EQ(FirstDifference(*chip.Flash(), *LoadHex(FlashFile())), std::nullopt);
 }
 
+TEST(CmdFailure, ReadBackBlockFailureEndsWithCodeTwoAndTheRunGoesOn) {
+  VirtualChip chip(kDevice);
+  // The write reads nothing, so the first block read is the verification's.
+  chip.Sim("fault", {"--fail-read-block", "0"});
+  const ProcessResult result = chip.RunCmd({"-c", kDevice, "-f", FlashFile(), "-e", EEPROMFile()});
+  EXPECT_EQ(result.exit_code, 2) << result.out << result.err;
+  EXPECT_TRUE(HasLine(result.out, "Reading Flash failed!")) << result.out;
+  EXPECT_FALSE(HasLine(result.out, "Flash memory verification succeded.")) << result.out;
+  EXPECT_TRUE(result.err.empty()) << result.err;
+  // The EEPROM step after it still ran and verified.
+  EXPECT_TRUE(HasLine(result.out, "EEPROM memory verification succeded.")) << result.out;
+}
+
 struct ReadFailureCase {
   std::string name;
   std::string read_option;
