@@ -17,15 +17,6 @@
 namespace flashet::test {
 namespace {
 
-std::vector<LoggedMessage>* recorded = nullptr;
-std::function<void(const LoggedMessage&)> message_hook;
-
-void Record(const char* text, int kind, int line_end) {
-  if (recorded == nullptr) return;
-  recorded->push_back({text, kind, line_end});
-  if (message_hook) message_hook(recorded->back());
-}
-
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -48,10 +39,6 @@ std::string HexText(uint8_t value) {
 
 }  // namespace
 
-void PrintTo(const LoggedMessage& message, std::ostream* out) {
-  *out << "{\"" << message.text << "\", " << message.kind << ", " << message.line_end << "}";
-}
-
 std::vector<LoggedMessage> InFrame(std::vector<LoggedMessage> own) {
   own.insert(own.begin(), {kEnteringLine, kEnabledLine});
   own.push_back(kDisableLine);
@@ -62,26 +49,6 @@ std::vector<std::string> FramedRequests(std::vector<std::string> own) {
   own.insert(own.begin(), {"65", "01"});
   own.push_back("10");
   return own;
-}
-
-MessageRecorder::MessageRecorder() {
-  recorded = new std::vector<LoggedMessage>();
-  SetMessageProc(&Record);
-}
-
-MessageRecorder::~MessageRecorder() {
-  SetMessageProc(nullptr);
-  message_hook = nullptr;
-  delete recorded;
-  recorded = nullptr;
-}
-
-const std::vector<LoggedMessage>& MessageRecorder::messages() const { return *recorded; }
-
-void MessageRecorder::clear() { recorded->clear(); }
-
-void MessageRecorder::OnMessage(std::function<void(const LoggedMessage&)> hook) {
-  message_hook = std::move(hook);
 }
 
 std::string ShortForm(const CommandReport& request) {
@@ -151,25 +118,7 @@ std::string VirtualChip::Shown(const std::string& item) const {
   return {};
 }
 
-std::vector<TracedReport> VirtualChip::Trace() const {
-  std::vector<TracedReport> trace;
-  std::ifstream file(folder_ + "/trace.log");
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    TracedReport report;
-    fields >> report.direction;
-    for (uint8_t& byte : report.bytes) {
-      unsigned value = 0;
-      fields >> std::hex >> value;
-      byte = static_cast<uint8_t>(value);
-    }
-    EXPECT_FALSE(fields.fail()) << "unreadable trace line: " << line;
-    trace.push_back(report);
-  }
-  return trace;
-}
+std::vector<TracedReport> VirtualChip::Trace() const { return ReadTrace(folder_); }
 
 std::vector<std::string> VirtualChip::Requests() const {
   std::vector<std::string> requests;

@@ -13,17 +13,11 @@
 
 #include "core/link.h"
 #include "hex/vtx_hex_file.h"
+#include "tests/support/message_log.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trace_reader.h"
 
 namespace flashet::test {
-
-struct LoggedMessage {
-  std::string text;
-  int kind = 0;
-  int line_end = 0;
-  bool operator==(const LoggedMessage&) const = default;
-};
-void PrintTo(const LoggedMessage& message, std::ostream* out);
 
 inline const LoggedMessage kEnteringLine{"Entering programming mode.", 0, 1};
 inline const LoggedMessage kEnabledLine{"Programming mode enabled.", 2, 1};
@@ -36,26 +30,6 @@ inline const LoggedMessage kEmptyLine{"", 0, 1};
 std::vector<LoggedMessage> InFrame(std::vector<LoggedMessage> own);
 // The requests of a successful OwnLink frame (probe, entry ... leave) around the operation's.
 std::vector<std::string> FramedRequests(std::vector<std::string> own);
-
-// Records every message of the core for the life of the object.
-class MessageRecorder {
- public:
-  MessageRecorder();
-  ~MessageRecorder();
-  MessageRecorder(const MessageRecorder&) = delete;
-  MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-  const std::vector<LoggedMessage>& messages() const;
-  void clear();
-  // Called with every message as it arrives, while the operation is still running.
-  void OnMessage(std::function<void(const LoggedMessage&)> hook);
-};
-
-// One report as the virtual programmer traced it: '>' sent to it, '<' its answer.
-struct TracedReport {
-  char direction = ' ';
-  CommandReport bytes{};
-};
 
 // A request in short form: the command and the parameter bytes that place it, as upper-case
 // hex ("08 30 20": load page block at word 0x30). Data bytes are left out.
@@ -118,7 +92,7 @@ class VirtualChipTest : public ::testing::Test {
   std::vector<std::string> Texts() const;
   const std::vector<LoggedMessage>& Messages() const { return log_.messages(); }
 
-  MessageRecorder log_;
+  MessageLog log_;
   std::unique_ptr<VirtualChip> chip_;
 };
 

@@ -4,15 +4,6 @@
 #include <stdexcept>
 
 namespace flashet::test {
-namespace {
-
-std::vector<LoggedMessage> recorded;
-
-void Record(const char* text, int kind, int line_end) {
-  recorded.push_back(LoggedMessage{text, kind, line_end});
-}
-
-}  // namespace
 
 std::string WriteTextFile(const TempDir& dir, const std::string& name, const std::string& contents) {
   const std::string path = dir.file(name);
@@ -45,14 +36,5 @@ std::string DeviceElement(const std::string& name, const std::string& signature_
          "<FLASH_MEMORY_SIZE>8192</FLASH_MEMORY_SIZE><EEPROM_MEMORY_SIZE>512</EEPROM_MEMORY_SIZE>" +
          extra + "<LOCKBITS DEFAULT=\"0xFF\"/></DEVICE>";
 }
-
-MessageRecorder::MessageRecorder() {
-  recorded.clear();
-  SetMessageProc(&Record);
-}
-
-MessageRecorder::~MessageRecorder() { SetMessageProc(nullptr); }
-
-const std::vector<LoggedMessage>& MessageRecorder::messages() const { return recorded; }
 
 }  // namespace flashet::test

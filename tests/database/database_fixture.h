@@ -1,10 +1,11 @@
 #pragma once
-// Helpers of the database tests: device files written into a private folder, and a recorder
-// for what the core hands to MessageProc.
+// Helpers of the database tests: device files written into a private folder; MessageLog
+// records what the core hands to MessageProc.
 #include <string>
 #include <vector>
 
 #include "core/message.h"
+#include "tests/support/message_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace flashet::test {
@@ -19,21 +20,5 @@ std::string DevicesXml(const std::vector<std::string>& devices);
 std::string DeviceElement(const std::string& name, const std::string& signature_bytes,
                           const std::string& extra = "");
 
-struct LoggedMessage {
-  std::string text;
-  int kind;
-  int line_end;
-  bool operator==(const LoggedMessage&) const = default;
-};
-
-// Installs itself as MessageProc for its lifetime and keeps every message.
-class MessageRecorder {
- public:
-  MessageRecorder();
-  ~MessageRecorder();
-  MessageRecorder(const MessageRecorder&) = delete;
-  MessageRecorder& operator=(const MessageRecorder&) = delete;
-  const std::vector<LoggedMessage>& messages() const;
-};
 
 }  // namespace flashet::test

@@ -111,7 +111,7 @@ TEST_F(ProcessDatabase, FindBySignatureReadsEveryIntegerNotation) {
   Load({DeviceElement("Decimal", "30|147|7"), DeviceElement("Dollar", "$1E|$94|$06"),
         DeviceElement("Prefixed", " 0x1E|0X95|x0F"), DeviceElement("TooBig", "0x11E|0x96|0x02"),
         DeviceElement("Twin", "0x1E|0x95|0x0F")});
-  const test::MessageRecorder recorder;
+  const test::MessageLog recorder;
   EXPECT_TRUE(FindDeviceBySignature(0x1E, 0x93, 0x07));
   EXPECT_EQ(GetDeviceName(), "Decimal");
   EXPECT_TRUE(FindDeviceBySignature(0x1E, 0x94, 0x06));
@@ -131,7 +131,7 @@ TEST_F(ProcessDatabase, FindBySignatureReadsEveryIntegerNotation) {
 
 TEST_F(ProcessDatabase, FindBySignatureComparesTheBytesInOrder) {
   Load({DeviceElement("Only", "0x1E|0x93|0x07")});
-  const test::MessageRecorder recorder;
+  const test::MessageLog recorder;
   EXPECT_FALSE(FindDeviceBySignature(0x07, 0x93, 0x1E));
   EXPECT_FALSE(FindDeviceBySignature(0x1E, 0x07, 0x93));
   EXPECT_FALSE(FindDeviceBySignature(0x00, 0xFF, 0xA5));
@@ -143,7 +143,7 @@ TEST_F(ProcessDatabase, FindBySignatureComparesTheBytesInOrder) {
 
 TEST_F(ProcessDatabase, ABrokenSignatureStopsTheSearchWithTheConversionError) {
   Load({DeviceElement("Broken", "0x1E|0x9G|0x07"), DeviceElement("Good", "0x1E|0x93|0x07")});
-  const test::MessageRecorder recorder;
+  const test::MessageLog recorder;
   EXPECT_EQ(ErrorOf([] { FindDeviceBySignature(0x1E, 0x93, 0x07); }),
             "'0x9G' is not a valid integer value");
   EXPECT_TRUE(recorder.messages().empty());

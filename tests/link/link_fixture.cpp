@@ -11,13 +11,6 @@
 namespace flashet::test {
 namespace {
 
-// MessageProc is a plain function pointer, so what it records has to live at namespace scope.
-std::vector<LoggedMessage> recorded_messages;
-
-void RecordMessage(const char* text, int kind, int line_end) {
-  recorded_messages.push_back({text, kind, line_end});
-}
-
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -31,30 +24,6 @@ std::string Canonical(const std::string& path) {
 }
 
 }  // namespace
-
-void PrintTo(const LoggedMessage& message, std::ostream* out) {
-  *out << "{\"" << message.text << "\", " << message.kind << ", " << message.line_end << "}";
-}
-
-MessageLog::MessageLog() {
-  recorded_messages.clear();
-  SetMessageProc(&RecordMessage);
-}
-
-MessageLog::~MessageLog() {
-  SetMessageProc(nullptr);
-  recorded_messages.clear();
-}
-
-const std::vector<LoggedMessage>& MessageLog::messages() const { return recorded_messages; }
-
-std::vector<std::string> MessageLog::texts() const {
-  std::vector<std::string> texts;
-  for (const LoggedMessage& message : recorded_messages) texts.push_back(message.text);
-  return texts;
-}
-
-void MessageLog::clear() { recorded_messages.clear(); }
 
 std::vector<std::string> CommandSequence(const std::vector<TracedReport>& trace) {
   std::vector<std::string> sequence;
@@ -116,25 +85,7 @@ void VirtualProgrammerTest::ClearFaults() { RunSimTool({"fault", chip_, "--clear
 
 void VirtualProgrammerTest::StartTrace() { RunSimTool({"trace", chip_, "on"}); }
 
-std::vector<TracedReport> VirtualProgrammerTest::Trace() const {
-  std::vector<TracedReport> trace;
-  std::ifstream file(chip_ + "/trace.log");
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    TracedReport report;
-    fields >> report.direction;
-    for (uint8_t& byte : report.bytes) {
-      unsigned value = 0;
-      fields >> std::hex >> value;
-      byte = static_cast<uint8_t>(value);
-    }
-    EXPECT_FALSE(fields.fail()) << "unreadable trace line: " << line;
-    trace.push_back(report);
-  }
-  return trace;
-}
+std::vector<TracedReport> VirtualProgrammerTest::Trace() const { return ReadTrace(chip_); }
 
 std::string VirtualProgrammerTest::SimTransportPath() { return SimLibPath() + "hidport/hidport.so"; }
 

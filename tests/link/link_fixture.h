@@ -10,36 +10,12 @@
 
 #include "core/link.h"
 #include "core/message.h"
+#include "tests/support/message_log.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trace_reader.h"
 
 namespace flashet::test {
 
-struct LoggedMessage {
-  std::string text;
-  int kind = 0;
-  int line_end = 0;
-  bool operator==(const LoggedMessage&) const = default;
-};
-void PrintTo(const LoggedMessage& message, std::ostream* out);
-
-// Installs a MessageProc that records every message for the life of the object.
-class MessageLog {
- public:
-  MessageLog();
-  ~MessageLog();
-  MessageLog(const MessageLog&) = delete;
-  MessageLog& operator=(const MessageLog&) = delete;
-
-  const std::vector<LoggedMessage>& messages() const;
-  std::vector<std::string> texts() const;
-  void clear();
-};
-
-// One report as the virtual programmer traced it: '>' sent to it, '<' its reply.
-struct TracedReport {
-  char direction = ' ';
-  CommandReport bytes{};
-};
 // "> 65", "< 00" ...: direction and byte 1, the short form the tests compare.
 std::vector<std::string> CommandSequence(const std::vector<TracedReport>& trace);
 std::string FormatReport(const TracedReport& report);
