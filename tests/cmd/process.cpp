@@ -46,6 +46,23 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Starts `program` with `arguments` on this process's environment changed by `environment`,
+// its standard streams set up by `actions` (which it consumes). Gives the child's pid, or the
+// posix_spawn error in `spawn_error`.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const EnvironmentChanges& environment, posix_spawn_file_actions_t& actions,
+            int& spawn_error) {
+  std::vector<std::string> argument_texts{program};
+  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = PointersTo(argument_texts);
+  std::vector<std::string> environment_texts = MergedEnvironment(environment);
+  std::vector<char*> envp = PointersTo(environment_texts);
+  pid_t child = 0;
+  spawn_error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -53,12 +70,6 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   TempDir capture;
   const std::string out_path = capture.file("stdout");
   const std::string err_path = capture.file("stderr");
-
-  std::vector<std::string> argument_texts{program};
-  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv = PointersTo(argument_texts);
-  std::vector<std::string> environment_texts = MergedEnvironment(environment);
-  std::vector<char*> envp = PointersTo(environment_texts);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -71,10 +82,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  pid_t child = 0;
-  const int spawn_error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  int spawn_error = 0;
+  const pid_t child = Spawn(program, arguments, environment, actions, spawn_error);
   if (spawn_error != 0) {
     throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawn_error));
   }
@@ -94,21 +103,14 @@ RunningProcess::RunningProcess(const std::string& program,
                                const EnvironmentChanges& environment) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> argument_texts{program};
-  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv = PointersTo(argument_texts);
-  std::vector<std::string> environment_texts = MergedEnvironment(environment);
-  std::vector<char*> envp = PointersTo(environment_texts);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawn_error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  int spawn_error = 0;
+  const pid_t child = Spawn(program, arguments, environment, actions, spawn_error);
   close(ends[1]);
   read_end_ = ends[0];
   if (spawn_error != 0) {
