@@ -1,7 +1,11 @@
 #pragma once
-// MessageProc: the core's one logging callback for the process. Every step, success and
-// failure of a core operation is reported through it; nothing in the core prints. Until a front
-// end installs one, messages are discarded. The text is valid only during the call.
+// The core's one logging sink for the process. Every step, success and failure of a core
+// operation is reported through it; nothing in the core prints. Until a front end installs a
+// sink, messages are discarded. The text is valid only during the call.
+//
+// Two ways in: a plain cdecl MessageProc (what FlashetCmd and the library's C callers use), or
+// a sink that carries the installer's context pointer back on every call (a window, a test
+// recorder), so no front end needs a global to find its log.
 #include <string>
 
 namespace flashet {
@@ -12,10 +16,35 @@ enum MessageKind : int { kMessagePlain = 0, kMessageError = 1, kMessageSuccess =
 // (progress dots).
 using MessageProcType = void (*)(const char* text, int kind, int line_end);
 
+// The same call with the installer's context handed back first.
+using MessageSinkProc = void (*)(void* context, const char* text, int kind, int line_end);
+struct MessageSink {
+  MessageSinkProc proc = nullptr;
+  void* context = nullptr;
+};
+
+// Installs a plain MessageProc (null discards). GetMessageProc gives it back, or null when the
+// installed sink is not a plain MessageProc.
 void SetMessageProc(MessageProcType proc);
 MessageProcType GetMessageProc();
 
-// Hands one message to the installed MessageProc (or drops it when none is installed).
+void SetMessageSink(MessageSink sink);
+MessageSink GetMessageSink();
+
+// Installs a sink for its scope and puts back whatever was installed before, on every way out.
+class ScopedMessageSink {
+ public:
+  explicit ScopedMessageSink(MessageSink sink);
+  ~ScopedMessageSink();
+  ScopedMessageSink(const ScopedMessageSink&) = delete;
+  ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
+
+ private:
+  MessageSink previous_;
+  MessageProcType previous_plain_;
+};
+
+// Hands one message to the installed sink (or drops it when none is installed).
 void Message(const std::string& text, MessageKind kind, bool line_end = true);
 
 }  // namespace flashet

@@ -1,10 +1,13 @@
 #pragma once
-// Records every message the core hands to MessageProc, for the life of the object: text, kind
-// and line-end flag, in order. Only one may exist at a time (MessageProc is process-wide).
+// Records every message the core hands to its sink, for the life of the object: text, kind
+// and line-end flag, in order. The sink is process-wide: a log installs itself for its scope
+// and puts back whatever sink was there before.
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "core/message.h"
 
 namespace flashet::test {
 
@@ -28,6 +31,13 @@ class MessageLog {
   void clear();
   // Called with every message as it arrives, while the operation is still running.
   void OnMessage(std::function<void(const LoggedMessage&)> hook);
+
+ private:
+  static void Record(void* context, const char* text, int kind, int line_end);
+
+  std::vector<LoggedMessage> messages_;
+  std::function<void(const LoggedMessage&)> hook_;
+  ScopedMessageSink installed_{{&MessageLog::Record, this}};
 };
 
 }  // namespace flashet::test
