@@ -10,6 +10,7 @@
 #include "cmd/command_line.h"
 #include "cmd/console.h"
 #include "cmd/exit_code.h"
+#include "cmd/list_programmers.h"
 #include "cmd/memory_steps.h"
 #include "cmd/options.h"
 #include "cmd/serial_number.h"
@@ -70,6 +71,7 @@ int Run(CommandLine& line) {
     WriteConsoleLine(std::string("FlashetCmd ") + FLASHET_VERSION);
     return kExitSuccess;
   }
+  if (line.FindOption(kOptionListProgrammers)) return ListProgrammers();
   if (!OpenMCLibrary()) {
     WriteErrorLine("Device database '" + ResolveLibPath() + "AVR/devices.xml' could not be read!");
     return kExitStopped;

@@ -26,19 +26,46 @@ HidApi& HidApi::operator=(HidApi&& other) noexcept {
   return *this;
 }
 
-std::vector<std::string> HidApi::FindPaths(uint16_t vendor_id, uint16_t product_id,
-                                           size_t limit) const {
-  std::vector<std::string> paths;
+namespace {
+
+// hidapi hands out serial numbers as wide text; a bench names them in the environment as UTF-8.
+std::string Utf8(const wchar_t* text) {
+  std::string utf8;
+  if (text == nullptr) return utf8;
+  for (; *text != L'\0'; ++text) {
+    const auto code = static_cast<uint32_t>(*text);
+    if (code < 0x80) {
+      utf8 += static_cast<char>(code);
+    } else if (code < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (code >> 6));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (code >> 12));
+      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | ((code >> 18) & 0x07));
+      utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+}  // namespace
+
+std::vector<HidInterface> HidApi::FindInterfaces(uint16_t vendor_id, uint16_t product_id) const {
+  std::vector<HidInterface> interfaces;
   // hid_enumerate treats an id of 0 as "any", so every entry is checked against both ids.
   const std::unique_ptr<hid_device_info, decltype(&hid_free_enumeration)> devices(
       hid_enumerate(vendor_id, product_id), &hid_free_enumeration);
-  for (const hid_device_info* device = devices.get(); device != nullptr && paths.size() < limit;
-       device = device->next) {
+  for (const hid_device_info* device = devices.get(); device != nullptr; device = device->next) {
     if (device->vendor_id == vendor_id && device->product_id == product_id && device->path != nullptr) {
-      paths.emplace_back(device->path);
+      interfaces.push_back({device->path, Utf8(device->serial_number)});
     }
   }
-  return paths;
+  return interfaces;
 }
 
 std::optional<HidDevice> HidDevice::Open(const std::string& path) {

@@ -11,6 +11,12 @@ struct hid_device_;
 
 namespace flashet::hidport {
 
+// One HID interface as the system lists it.
+struct HidInterface {
+  std::string path;
+  std::string serial_number;  // UTF-8; empty when the device reports none
+};
+
 // hid_init for the lifetime of the object, hid_exit at its end.
 class HidApi {
  public:
@@ -22,8 +28,8 @@ class HidApi {
   HidApi(const HidApi&) = delete;
   HidApi& operator=(const HidApi&) = delete;
 
-  // Paths of the interfaces whose ids equal these exactly, in enumeration order, at most `limit`.
-  std::vector<std::string> FindPaths(uint16_t vendor_id, uint16_t product_id, size_t limit) const;
+  // Every interface whose ids equal these exactly, in enumeration order.
+  std::vector<HidInterface> FindInterfaces(uint16_t vendor_id, uint16_t product_id) const;
 
  private:
   HidApi() = default;

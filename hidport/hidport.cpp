@@ -1,15 +1,18 @@
 // The real transport: the four exports the core binds, over one HID interface of the
-// programmer. Library-wide state lives for one load of the library; the core loads it afresh
-// for every operation.
+// programmer, and the optional listing export. Library-wide state lives for one load of the
+// library; the core loads it afresh for every operation.
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "hidport/hid_device_access.h"
 #include "hidport/hidport_abi.h"
+#include "hidport/programmer_choice.h"
+#include "hidport/programmer_list_abi.h"
 
 namespace flashet::hidport {
 namespace {
@@ -20,7 +23,7 @@ constexpr uint32_t kLargestId = 0xFFFF;
 struct TransportState {
   std::optional<HidApi> hid;              // started by CUSBDevice, ended by CUSBDisconnect
   std::vector<std::string> device_paths;  // matches of the last search, enumeration order
-  std::optional<HidDevice> device;        // the first match, open
+  std::optional<HidDevice> device;        // the first match (or the one asked for), open
 };
 
 // Destroyed when the library is unloaded, so even a forgotten disconnect closes the device.
@@ -37,8 +40,16 @@ bool FindAndOpen(uint32_t vendor_id, uint32_t product_id) {
   if (vendor_id > kLargestId || product_id > kLargestId) return false;
   state.hid = HidApi::Start();
   if (!state.hid.has_value()) return false;
-  state.device_paths = state.hid->FindPaths(static_cast<uint16_t>(vendor_id),
-                                            static_cast<uint16_t>(product_id), kMaxDevicePaths);
+  // With a programmer named, only it qualifies, wherever it stands in the enumeration; two
+  // processes on one bench then never open each other's programmer.
+  const std::optional<std::string> wanted = WantedProgrammer();
+  for (const HidInterface& interface : state.hid->FindInterfaces(
+           static_cast<uint16_t>(vendor_id), static_cast<uint16_t>(product_id))) {
+    if (state.device_paths.size() == kMaxDevicePaths) break;
+    if (!wanted || IsWantedProgrammer(*wanted, interface.serial_number, interface.path)) {
+      state.device_paths.push_back(interface.path);
+    }
+  }
   if (state.device_paths.empty()) return false;
   state.device = HidDevice::Open(state.device_paths.front());
   return state.device.has_value();
@@ -64,12 +75,31 @@ bool WriteReport(const uint8_t* report, size_t length) {
 
 size_t LengthOf(int32_t length) { return length > 0 ? static_cast<size_t>(length) : 0; }
 
+// Lists without disturbing an open device: hidapi is started here only when it is not running.
+bool ListProgrammers(uint32_t vendor_id, uint32_t product_id, CUSBListCallback found,
+                     void* context) {
+  if (found == nullptr) return false;
+  if (vendor_id > kLargestId || product_id > kLargestId) return true;
+  std::optional<HidApi> own_start;
+  if (!state.hid.has_value()) {
+    own_start = HidApi::Start();
+    if (!own_start.has_value()) return false;
+  }
+  const HidApi& hid = state.hid.has_value() ? *state.hid : *own_start;
+  for (const HidInterface& interface : hid.FindInterfaces(static_cast<uint16_t>(vendor_id),
+                                                           static_cast<uint16_t>(product_id))) {
+    found(context, interface.serial_number.c_str(), interface.path.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 }  // namespace flashet::hidport
 
 using flashet::hidport::Disconnect;
 using flashet::hidport::FindAndOpen;
 using flashet::hidport::LengthOf;
+using flashet::hidport::ListProgrammers;
 using flashet::hidport::ReadReport;
 using flashet::hidport::WriteReport;
 
@@ -104,4 +134,19 @@ __attribute__((visibility("default"))) int32_t CUSBDisconnect() {
   return 1;
 }
 
+__attribute__((visibility("default"))) int32_t CUSBList(uint32_t vendor_id, uint32_t product_id,
+                                                        CUSBListCallback found, void* context) {
+  try {
+    return ListProgrammers(vendor_id, product_id, found, context) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
 }  // extern "C"
+
+static_assert(std::is_same_v<decltype(&CUSBDevice), CUSBDeviceFunction>);
+static_assert(std::is_same_v<decltype(&CUSBWrite), CUSBWriteFunction>);
+static_assert(std::is_same_v<decltype(&CUSBRead), CUSBReadFunction>);
+static_assert(std::is_same_v<decltype(&CUSBDisconnect), CUSBDisconnectFunction>);
+static_assert(std::is_same_v<decltype(&CUSBList), CUSBListFunction>);

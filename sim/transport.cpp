@@ -2,18 +2,24 @@
 // CUSBDevice loads the folder named by FLASHET_SIM_CHIP, CUSBWrite hands each report to the
 // firmware, CUSBRead takes the answers from a queue as a HID input queue would, and
 // CUSBDisconnect writes the folder back. The state is library-wide, as in the real transport.
+// The chip folder is the programmer's device path and its last name the serial number, so
+// FLASHET_PROGRAMMER and the listing export behave as they do with real programmers.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
 
 #include "hidport/hidport_abi.h"
+#include "hidport/programmer_choice.h"
+#include "hidport/programmer_list_abi.h"
 #include "platform/error.h"
 #include "sim/chip_state.h"
 #include "sim/firmware.h"
@@ -104,23 +110,63 @@ class OpenProgrammer {
 
 std::unique_ptr<OpenProgrammer> open_programmer;
 
+// The chip folder named in the environment, or nothing when none is.
+const char* ChipFolder() {
+  const char* folder = std::getenv("FLASHET_SIM_CHIP");
+  return folder == nullptr || *folder == '\0' ? nullptr : folder;
+}
+
+// The last name of the folder ("/bench/socket-1/" gives "socket-1").
+std::string SerialNumberOf(const std::string& folder) {
+  std::filesystem::path path(folder);
+  if (!path.has_filename()) path = path.parent_path();
+  return path.filename().string();
+}
+
+bool IsAttached(const ChipState& chip) { return !chip.faults.no_programmer && !IsUnplugged(chip); }
+
 int32_t Connect(uint32_t vendor_id, uint32_t product_id) {
   open_programmer.reset();
   if (vendor_id != kVendorId || product_id != kProductId) return 0;
-  const char* folder = std::getenv("FLASHET_SIM_CHIP");
-  if (folder == nullptr || *folder == '\0') {
+  const char* folder = ChipFolder();
+  if (folder == nullptr) {
     Complain("FLASHET_SIM_CHIP names no chip folder, so no virtual programmer is attached.");
+    return 0;
+  }
+  if (const std::optional<std::string> wanted = WantedProgrammer();
+      wanted && !IsWantedProgrammer(*wanted, SerialNumberOf(folder), folder)) {
+    Complain(std::string(kProgrammerChoiceVariable) + " asks for " + *wanted +
+             ", but the virtual programmer is " + folder + " (serial number " +
+             SerialNumberOf(folder) + ").");
     return 0;
   }
   try {
     ChipState chip = LoadChipFolder(folder);
-    if (chip.faults.no_programmer || IsUnplugged(chip)) return 0;
+    if (!IsAttached(chip)) return 0;
     open_programmer = std::make_unique<OpenProgrammer>(folder, std::move(chip));
     return 1;
   } catch (const std::exception& failure) {
     Complain(failure.what());
     return 0;
   }
+}
+
+// The one virtual programmer, when it is attached: the open one, or a folder that loads.
+bool List(uint32_t vendor_id, uint32_t product_id, CUSBListCallback found, void* context) {
+  if (found == nullptr) return false;
+  if (vendor_id != kVendorId || product_id != kProductId) return true;
+  const char* folder = ChipFolder();
+  if (folder == nullptr) return true;
+  if (!open_programmer) {
+    try {
+      if (!IsAttached(LoadChipFolder(folder))) return true;
+    } catch (const std::exception& failure) {
+      Complain(failure.what());
+      return true;
+    }
+  }
+  found(context, SerialNumberOf(folder).c_str(), folder);
+  return true;
 }
 
 }  // namespace
@@ -148,9 +194,19 @@ __attribute__((visibility("default"))) int32_t CUSBDisconnect() {
   return 1;
 }
 
+__attribute__((visibility("default"))) int32_t CUSBList(uint32_t vendor_id, uint32_t product_id,
+                                                        CUSBListCallback found, void* context) {
+  try {
+    return flashet::sim::List(vendor_id, product_id, found, context) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;  // an exception must not cross into a caller that only speaks C
+  }
+}
+
 }  // extern "C"
 
 static_assert(std::is_same_v<decltype(&CUSBDevice), CUSBDeviceFunction>);
 static_assert(std::is_same_v<decltype(&CUSBWrite), CUSBWriteFunction>);
 static_assert(std::is_same_v<decltype(&CUSBRead), CUSBReadFunction>);
 static_assert(std::is_same_v<decltype(&CUSBDisconnect), CUSBDisconnectFunction>);
+static_assert(std::is_same_v<decltype(&CUSBList), CUSBListFunction>);

@@ -43,9 +43,10 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
   return symbols;
 }
 
-TEST(RealTransportExports, OnlyTheFourEntryPointsAreVisible) {
+TEST(RealTransportExports, OnlyTheFourEntryPointsAndTheListingAreVisible) {
   EXPECT_THAT(DefinedDynamicSymbols(TransportPath()),
-              ::testing::UnorderedElementsAre("CUSBDevice", "CUSBDisconnect", "CUSBRead", "CUSBWrite"));
+              ::testing::UnorderedElementsAre("CUSBDevice", "CUSBDisconnect", "CUSBRead", "CUSBWrite",
+                                              "CUSBList"));
 }
 
 // No programmer is attached here; ids wider than 16 bits must not match anything either (a
