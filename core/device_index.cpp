@@ -76,16 +76,18 @@ bool TakeNumber(std::string_view& text, Number& value, char separator, int base 
 
 uint64_t DeviceFileHash(std::string_view text) {
   // Four independent lanes keep the multiplier busy; the lanes and the size fold together last.
-  uint64_t lanes[4] = {1, 2, 3, 4};
-  std::size_t at = 0;
-  for (; at + 32 <= text.size(); at += 32) {
-    for (std::size_t lane = 0; lane < 4; ++lane) {
-      lanes[lane] = Step(lanes[lane], Word(text.data() + at + 8 * lane));
-    }
+  uint64_t lane0 = 1, lane1 = 2, lane2 = 3, lane3 = 4;
+  const char* at = text.data();
+  const char* const blocks_end = at + text.size() / 32 * 32;
+  for (; at != blocks_end; at += 32) {
+    lane0 = Step(lane0, Word(at));
+    lane1 = Step(lane1, Word(at + 8));
+    lane2 = Step(lane2, Word(at + 16));
+    lane3 = Step(lane3, Word(at + 24));
   }
   uint64_t hash = text.size();
-  for (const uint64_t lane : lanes) hash = Step(hash, lane);
-  for (; at < text.size(); ++at) hash = Step(hash, static_cast<unsigned char>(text[at]));
+  for (const uint64_t lane : {lane0, lane1, lane2, lane3}) hash = Step(hash, lane);
+  for (; at != text.data() + text.size(); ++at) hash = Step(hash, static_cast<unsigned char>(*at));
   return hash;
 }
 
