@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/indexed_device_file.h"
 #include "core/integer_text.h"
 #include "core/message.h"
 #include "platform/error.h"
@@ -27,8 +28,17 @@ std::string HexByte(uint8_t value) {
 
 // --- DeviceDatabase ------------------------------------------------------------------------
 
+DeviceDatabase::DeviceDatabase() = default;
+DeviceDatabase::~DeviceDatabase() = default;
+
 bool DeviceDatabase::LoadDeviceFile(const std::string& path) {
-  if (document_) return true;
+  if (IsLoaded()) return true;
+  // A fresh process would spend most of its start building a tree of the whole file.
+  indexed_ = IndexedDeviceFile::TryOpen(path);
+  if (indexed_) {
+    SelectFirstDevice();
+    return true;
+  }
   std::optional<XmlDocument> document = XmlDocument::TryLoadFile(path);
   if (!document) return false;
   document_ = std::move(document);
@@ -36,20 +46,35 @@ bool DeviceDatabase::LoadDeviceFile(const std::string& path) {
   return true;
 }
 
+bool DeviceDatabase::SelectIndexed(std::size_t position) {
+  current_position_ = position;
+  current_ = position < indexed_->DeviceCount() ? indexed_->Device(position) : XmlElement();
+  return HasCurrentDevice();
+}
+
 bool DeviceDatabase::SelectFirstDevice() {
+  if (indexed_) return SelectIndexed(0);
   current_ = document_ ? document_->Root().FirstChild() : XmlElement();
   return HasCurrentDevice();
 }
 
 bool DeviceDatabase::SelectNextDevice() {
+  if (indexed_ && current_) return SelectIndexed(current_position_ + 1);
   current_ = current_.NextSibling();
   return HasCurrentDevice();
 }
 
 void DeviceDatabase::FillDeviceList(DeviceListControl& list) {
-  // NAME is searched depth-first, which is why it must precede FUSEBITS and LOCKBITS.
-  for (bool found = SelectFirstDevice(); found; found = SelectNextDevice()) {
-    list.AppendEntry(current_.FindBelow("NAME").Text());
+  if (indexed_) {
+    // The index holds each NAME, which is also the first NAME depth-first.
+    for (std::size_t position = 0; position < indexed_->DeviceCount(); ++position) {
+      list.AppendEntry(indexed_->Entry(position).name);
+    }
+  } else {
+    // NAME is searched depth-first, which is why it must precede FUSEBITS and LOCKBITS.
+    for (bool found = SelectFirstDevice(); found; found = SelectNextDevice()) {
+      list.AppendEntry(current_.FindBelow("NAME").Text());
+    }
   }
   SelectFirstDevice();
   if (list.EntryCount() > 0) list.SelectFirstEntry();
@@ -58,6 +83,14 @@ void DeviceDatabase::FillDeviceList(DeviceListControl& list) {
 
 bool DeviceDatabase::FindDeviceByName(const std::string& name) {
   const std::string wanted = UpperAscii(name);
+  if (indexed_) {
+    std::size_t position = 0;
+    while (position < indexed_->DeviceCount() &&
+           UpperAscii(indexed_->Entry(position).name) != wanted) {
+      ++position;
+    }
+    return SelectIndexed(position);
+  }
   for (bool found = SelectFirstDevice(); found; found = SelectNextDevice()) {
     if (UpperAscii(current_.Child("NAME").Text()) == wanted) return true;
   }
@@ -74,16 +107,30 @@ bool DeviceDatabase::SignatureMatches(XmlElement device, const uint8_t (&bytes)[
   return true;
 }
 
+bool DeviceDatabase::MoveToSignature(const uint8_t (&bytes)[3]) {
+  if (indexed_) {
+    // Every signature of an indexed file converted when the index was made.
+    std::size_t position = 0;
+    for (; position < indexed_->DeviceCount(); ++position) {
+      const int32_t(&signature)[3] = indexed_->Entry(position).signature;
+      if (signature[0] == bytes[0] && signature[1] == bytes[1] && signature[2] == bytes[2]) break;
+    }
+    return SelectIndexed(position);
+  }
+  for (bool found = SelectFirstDevice(); found; found = SelectNextDevice()) {
+    if (SignatureMatches(current_, bytes)) return true;
+  }
+  return false;
+}
+
 bool DeviceDatabase::FindDeviceBySignature(uint8_t b1, uint8_t b2, uint8_t b3) {
   const uint8_t bytes[3] = {b1, b2, b3};
   try {
-    for (bool found = SelectFirstDevice(); found; found = SelectNextDevice()) {
-      if (SignatureMatches(current_, bytes)) {
-        Message("Device with signature 0x" + HexByte(b1) + " 0x" + HexByte(b2) + " 0x" +
-                    HexByte(b3) + " recognized as " + DeviceName() + ".",
-                kMessageSuccess);
-        return true;
-      }
+    if (MoveToSignature(bytes)) {
+      Message("Device with signature 0x" + HexByte(b1) + " 0x" + HexByte(b2) + " 0x" +
+                  HexByte(b3) + " recognized as " + DeviceName() + ".",
+              kMessageSuccess);
+      return true;
     }
   } catch (const Error&) {
     current_ = XmlElement();

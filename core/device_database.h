@@ -4,7 +4,9 @@
 // the call. Accessors called with no device current throw Error("No device selected."); a
 // device lacking a required element throws an Error naming the element and the device. Integer
 // texts that do not convert throw the conversion error of ParseIntegerText.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,12 +50,24 @@ int32_t GetEEPROMMemorySize();
 // Whether the current device has a POLL_RDY element.
 bool HasPollReady();
 
+class IndexedDeviceFile;
+
 // One parsed devices.xml with its cursor. The free functions above work on the one
 // process-wide instance (ProcessDeviceDatabase); tests may build their own.
+// A file with a matching index beside it (core/device_index.h) is not parsed as a whole: the
+// searches run over the index and only the devices made current are parsed; every answer is
+// the same as from the whole tree.
 class DeviceDatabase {
  public:
+  DeviceDatabase();
+  ~DeviceDatabase();
+  DeviceDatabase(const DeviceDatabase&) = delete;
+  DeviceDatabase& operator=(const DeviceDatabase&) = delete;
+
   bool LoadDeviceFile(const std::string& path);
-  bool IsLoaded() const { return document_.has_value(); }
+  bool IsLoaded() const { return document_.has_value() || indexed_ != nullptr; }
+  // Whether the file was loaded through its index.
+  bool IsIndexed() const { return indexed_ != nullptr; }
 
   bool SelectFirstDevice();
   bool SelectNextDevice();
@@ -74,9 +88,15 @@ class DeviceDatabase {
 
  private:
   bool SignatureMatches(XmlElement device, const uint8_t (&bytes)[3]) const;
+  // Makes the first device with this signature current; none when there is no such device.
+  bool MoveToSignature(const uint8_t (&bytes)[3]);
+  // Makes the indexed device at `position` current, or none when it is past the last.
+  bool SelectIndexed(std::size_t position);
 
   std::optional<XmlDocument> document_;
+  std::unique_ptr<IndexedDeviceFile> indexed_;
   XmlElement current_;
+  std::size_t current_position_ = 0;  // of current_ among the indexed devices
 };
 
 DeviceDatabase& ProcessDeviceDatabase();

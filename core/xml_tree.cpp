@@ -153,6 +153,12 @@ std::optional<std::string> XmlElement::Attribute(std::string_view name) const {
   return std::nullopt;
 }
 
+std::ptrdiff_t XmlElement::SourceOffset() const {
+  // pugixml gives the offset of the element's name, which follows the "<" at once.
+  const std::ptrdiff_t name_offset = Node(node_).offset_debug();
+  return name_offset > 0 ? name_offset - 1 : -1;
+}
+
 XmlDocument::XmlDocument() : document_(std::make_unique<pugi::xml_document>()) {}
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;

@@ -4,6 +4,7 @@
 // values are exactly the characters between their quotes, and no character set is converted.
 // Comments, processing instructions and the declaration are skipped. Only elements count as
 // children; names are compared exactly, letter case included.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ class XmlElement {
   XmlElement FindBelow(std::string_view name) const;
   // The value of the first attribute named `name`, exactly as written.
   std::optional<std::string> Attribute(std::string_view name) const;
+  // Where the element's start tag ("<") lies in the text the document was loaded from; -1 when
+  // that is unknown (no element).
+  std::ptrdiff_t SourceOffset() const;
 
  private:
   friend class XmlDocument;

@@ -39,6 +39,38 @@ bool IsKnownType(int type) {
          type == static_cast<int>(RecordType::ExtendedLinearAddress);
 }
 
+// A well-formed record read in one pass: every character after ':' a digit, the length the
+// byte count asks for, a known type, a right checksum. False for anything else, which the
+// checked reading below then reports in its own words.
+bool ParseWellFormed(std::string_view text, Record& record) {
+  if (text.size() < kHeadLength + 2 || text.front() != ':') return false;
+  // A character that is no digit has the value -1, whose sign bit survives the OR.
+  int any_bad = 0;
+  const auto byte_at = [&](size_t offset) {
+    const int high = DigitValue(text[offset]);
+    const int low = DigitValue(text[offset + 1]);
+    any_bad |= high | low;
+    return static_cast<uint8_t>(static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low));
+  };
+  const uint8_t count = byte_at(1);
+  const uint8_t address_high = byte_at(3);
+  const uint8_t address_low = byte_at(5);
+  const uint8_t type = byte_at(7);
+  if (any_bad < 0 || text.size() != kHeadLength + 2 * size_t{count} + 2) return false;
+  unsigned sum = unsigned{count} + address_high + address_low + type;
+  for (size_t i = 0; i < count; ++i) {
+    record.data[i] = byte_at(kHeadLength + 2 * i);
+    sum += record.data[i];
+  }
+  sum += byte_at(text.size() - 2);
+  if (any_bad < 0 || (sum & 0xFFu) != 0) return false;
+  if (!(IsKnownType(type) || text.substr(0, kHeadLength) == kEndHead)) return false;
+  record.type = static_cast<RecordType>(type);
+  record.address = static_cast<uint16_t>(address_high << 8 | address_low);
+  record.count = count;
+  return true;
+}
+
 }  // namespace
 
 std::string LineErrorText(const LinePlace& place, const std::string& detail) {
@@ -47,6 +79,7 @@ std::string LineErrorText(const LinePlace& place, const std::string& detail) {
 }
 
 void ParseRecord(std::string_view text, const LinePlace& place, Record& record) {
+  if (ParseWellFormed(text, record)) return;
   for (const char c : text) {
     if (!IsPrintable(c)) {
       Fail(place, "the line holds the character 0x" +

@@ -1,4 +1,6 @@
 // Writing the image as an Intel HEX file.
+#include <array>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -15,9 +17,17 @@ constexpr size_t kDataLineLength = 1 + 2 + 4 + 2 + 2 * kBytesPerRecord + 2 + 2; 
 constexpr size_t kBankLineLength = 1 + 2 + 4 + 2 + 4 + 2 + 2;
 constexpr std::string_view kEndLine = ":00000001FF\r\n";
 
+// The two upper-case digits of every byte value, so each byte costs one two-character copy.
+constexpr std::array<std::array<char, 2>, 256> MakeDigitPairs() {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (unsigned byte = 0; byte < 256; ++byte) pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 0xFu]};
+  return pairs;
+}
+constexpr std::array<std::array<char, 2>, 256> kDigitPairs = MakeDigitPairs();
+
 char* PutByte(char* out, unsigned byte) {
-  out[0] = flashet::hex::UpperDigit(byte >> 4);
-  out[1] = flashet::hex::UpperDigit(byte);
+  std::memcpy(out, kDigitPairs[byte & 0xFFu].data(), 2);
   return out + 2;
 }
 

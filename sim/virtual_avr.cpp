@@ -42,8 +42,12 @@ void VirtualAvr::ChipErase() {
 void VirtualAvr::LoadPageBuffer(uint32_t word_in_page, const uint8_t* data, size_t count) {
   if (!paged()) return;
   const size_t page_bytes = page_buffer_.size();
-  const size_t start = (word_in_page % (page_bytes / 2)) * 2;
-  for (size_t i = 0; i < count; ++i) page_buffer_[(start + i) % page_bytes] = data[i];
+  // The address wraps inside the page buffer, as the chip's does; no division per byte.
+  size_t at = (word_in_page % (page_bytes / 2)) * 2;
+  for (size_t i = 0; i < count; ++i) {
+    page_buffer_[at] = data[i];
+    if (++at == page_bytes) at = 0;
+  }
 }
 
 bool VirtualAvr::WritePage(uint32_t word_address) {

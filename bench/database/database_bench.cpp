@@ -1,43 +1,161 @@
-// Loading the shipped devices.xml and finding its last device by name and by signature, the
-// worst case of the linear searches. A bare pugixml parse of the same bytes is the baseline.
+// Finding a device in the shipped devices.xml the way a program starts: each measurement is a
+// fresh process (this program run again as a child), so page faults and the first touch of
+// every page count, as they do for FlashetCmd. The child times its own load + search and
+// counts its page faults meanwhile; the parent takes the median of many children.
+//   - Indexed: the staged devices.xml with its index, by name and by the last signature.
+//   - Whole: the same bytes without an index, parsed as a whole (the path of any other file).
+//   - Empty: a child that does nothing, the cost of a process start alone.
+// Warm searches in a loaded database show the cost of the linear scans on their own.
+//   database_bench [--benchmark_...]
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <pugixml.hpp>
-#include <sstream>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/device_database.h"
 #include "core/integer_text.h"
 #include "tests/support/stage.h"
 
+extern char** environ;
+
 namespace flashet {
 namespace {
 
-std::string DevicesPath() { return test::SourceFile("data/AVR/devices.xml"); }
+constexpr const char* kChildFlag = "--cold-child";
 
-void BM_PugixmlParseOnly(benchmark::State& state) {
-  std::ifstream in(DevicesPath(), std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  const std::string text = contents.str();
-  for (auto _ : state) {
-    pugi::xml_document document;
-    benchmark::DoNotOptimize(document.load_buffer(text.data(), text.size(), pugi::parse_minimal));
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_PugixmlParseOnly)->Unit(benchmark::kMillisecond);
+std::string IndexedPath() { return test::RealLibPath() + "AVR/devices.xml"; }
 
-void BM_LoadDeviceFile(benchmark::State& state) {
-  for (auto _ : state) {
-    DeviceDatabase database;
-    if (!database.LoadDeviceFile(DevicesPath())) state.SkipWithError("devices.xml not loaded");
-    benchmark::DoNotOptimize(database.HasCurrentDevice());
-  }
+// --- The child: one cold load and search, reported as "microseconds faults" on stdout ------
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
 }
-BENCHMARK(BM_LoadDeviceFile)->Unit(benchmark::kMillisecond);
+
+int ColdChild(const std::string& mode, const std::string& path) {
+  const long faults_before = MinorFaults();
+  const auto start = std::chrono::steady_clock::now();
+  bool found = true;
+  if (mode == "name") {
+    found = LoadDeviceFile(path) && FindDeviceByName("ATmega328P") && GetFlashMemorySize() > 0;
+  } else if (mode == "signature") {
+    // The last device of the file: the longest search.
+    found = LoadDeviceFile(path) && FindDeviceBySignature(0x1E, 0x92, 0x0D);
+  }
+  const double micros =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%.1f %ld\n", micros, MinorFaults() - faults_before);
+  return found ? 0 : 1;
+}
+
+// --- The parent -------------------------------------------------------------------------
+
+struct ChildFigures {
+  double micros = 0;
+  double faults = 0;
+  double process_cpu_ms = 0;  // the child's whole user + sys time
+};
+
+ChildFigures RunChild(const std::string& mode, const std::string& path) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string flag = kChildFlag;
+  std::string mode_copy = mode;
+  std::string path_copy = path;
+  char* argv[] = {self.data(), flag.data(), mode_copy.data(), path_copy.data(), nullptr};
+  pid_t child = 0;
+  const int error = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (error != 0) throw std::runtime_error("cannot start " + self);
+  char text[128] = {};
+  const ssize_t got = read(out[0], text, sizeof text - 1);
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  ChildFigures figures;
+  if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(text, "%lf %lf", &figures.micros, &figures.faults) != 2) {
+    throw std::runtime_error("the child failed for " + path);
+  }
+  figures.process_cpu_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+  return figures;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void ColdBench(benchmark::State& state, const std::string& mode, const std::string& path) {
+  std::vector<double> micros, faults, cpu;
+  for (auto _ : state) {
+    const ChildFigures figures = RunChild(mode, path);
+    state.SetIterationTime(figures.micros / 1e6);
+    micros.push_back(figures.micros);
+    faults.push_back(figures.faults);
+    cpu.push_back(figures.process_cpu_ms);
+  }
+  state.counters["median_ms"] = Median(micros) / 1e3;
+  state.counters["page_faults"] = Median(faults);
+  state.counters["process_cpu_ms"] = Median(cpu);
+}
+
+// devices.xml without its index beside it, in a folder of its own for the life of the program.
+std::string WholeFilePath() {
+  static const std::string path = [] {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("flashet-bench-db-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(IndexedPath(), folder / "devices.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(WholeFilePath()).parent_path(), ignored);
+    });
+    return (folder / "devices.xml").string();
+  }();
+  return path;
+}
+
+void BM_ColdProcessStartOnly(benchmark::State& state) { ColdBench(state, "none", IndexedPath()); }
+void BM_ColdFindByName_Indexed(benchmark::State& state) { ColdBench(state, "name", IndexedPath()); }
+void BM_ColdFindLastSignature_Indexed(benchmark::State& state) {
+  ColdBench(state, "signature", IndexedPath());
+}
+void BM_ColdFindByName_WholeFile(benchmark::State& state) {
+  ColdBench(state, "name", WholeFilePath());
+}
+
+BENCHMARK(BM_ColdProcessStartOnly)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdFindByName_Indexed)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdFindLastSignature_Indexed)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdFindByName_WholeFile)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// --- Warm searches ------------------------------------------------------------------------
 
 struct LastDevice {
   std::string name;
@@ -56,27 +174,42 @@ LastDevice FindLastDevice(DeviceDatabase& database) {
   return last;
 }
 
-void BM_FindLastDeviceByName(benchmark::State& state) {
+void WarmSearches(benchmark::State& state, const std::string& path, bool by_name) {
   DeviceDatabase database;
-  if (!database.LoadDeviceFile(DevicesPath())) state.SkipWithError("devices.xml not loaded");
+  if (!database.LoadDeviceFile(path)) state.SkipWithError("devices.xml not loaded");
   const LastDevice last = FindLastDevice(database);
   for (auto _ : state) {
-    if (!database.FindDeviceByName(last.name)) state.SkipWithError("last device not found");
+    const bool found = by_name ? database.FindDeviceByName(last.name)
+                               : database.FindDeviceBySignature(last.signature[0],
+                                                                last.signature[1],
+                                                                last.signature[2]);
+    if (!found) state.SkipWithError("last device not found");
   }
 }
-BENCHMARK(BM_FindLastDeviceByName)->Unit(benchmark::kMicrosecond);
 
-void BM_FindLastDeviceBySignature(benchmark::State& state) {
-  DeviceDatabase database;
-  if (!database.LoadDeviceFile(DevicesPath())) state.SkipWithError("devices.xml not loaded");
-  const LastDevice last = FindLastDevice(database);
-  for (auto _ : state) {
-    if (!database.FindDeviceBySignature(last.signature[0], last.signature[1], last.signature[2])) {
-      state.SkipWithError("last signature not found");
-    }
-  }
+void BM_WarmFindLastDeviceByName_Indexed(benchmark::State& state) {
+  WarmSearches(state, IndexedPath(), true);
 }
-BENCHMARK(BM_FindLastDeviceBySignature)->Unit(benchmark::kMicrosecond);
+void BM_WarmFindLastDeviceByName_WholeFile(benchmark::State& state) {
+  WarmSearches(state, WholeFilePath(), true);
+}
+void BM_WarmFindLastDeviceBySignature_WholeFile(benchmark::State& state) {
+  WarmSearches(state, WholeFilePath(), false);
+}
+BENCHMARK(BM_WarmFindLastDeviceByName_Indexed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarmFindLastDeviceByName_WholeFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarmFindLastDeviceBySignature_WholeFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace flashet
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], flashet::kChildFlag) == 0) {
+    return flashet::ColdChild(argv[2], argv[3]);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A production run's CPU and memory against avrdude 7.2 doing the same job: identify, erase,
+# write and verify a random 32 KiB image on an ATmega328P. FlashetCmd programs a virtual chip
+# (timing model off, so its pauses are sleeps and cost no CPU; the virtual programmer's own
+# work counts); avrdude uses its in-memory "dryrun" programmer. The runs are paired and
+# interleaved, and the figures are medians of each run's exact CPU time (user + system).
+#   bench/cmd/flashetcmd_vs_avrdude.sh [build folder, default build] [runs, default 21] [avrdude]
+# avrdude comes from the third argument or $AVRDUDE (its avrdude.conf beside it); build it with
+# ../shared/peers/build-avrdude. Without it only FlashetCmd is measured.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+runs=${2:-21}
+avrdude=${3:-${AVRDUDE:-}}
+stage="$build/stage"
+[[ -x "$stage/bin/FlashetCmd" && -x "$stage/bin/flashet-sim" ]] ||
+  { echo "FlashetCmd and flashet-sim are not staged below $stage" >&2; exit 1; }
+runstat="$build/bench/support/runstat"
+[[ -x "$runstat" ]] || { echo "$runstat not found (build the target runstat)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export FLASHET_LIBPATH="$stage/lib/flashet-sim/"
+export FLASHET_SIM_CHIP="$work/chip"
+export FLASHET_REGISTRY_DIR="$work/registry"
+python3 - "$work/image.hex" <<'PY'
+import os, sys
+data = os.urandom(32768)
+with open(sys.argv[1], "w") as out:
+    for at in range(0, len(data), 16):
+        record = bytes([16, at >> 8, at & 0xFF, 0]) + data[at:at + 16]
+        out.write(":" + record.hex().upper() + f"{-sum(record) & 0xFF:02X}\n")
+    out.write(":00000001FF\n")
+PY
+"$stage/bin/flashet-sim" create "$work/chip" --device ATmega328P >/dev/null
+"$stage/bin/flashet-sim" fault "$work/chip" --timing off >/dev/null
+ours=("$stage/bin/FlashetCmd" -f "$work/image.hex")
+
+if [[ -n "$avrdude" && -x "$avrdude" ]]; then
+  conf="$(dirname "$avrdude")/avrdude.conf"
+  theirs=("$avrdude" -C "$conf" -c dryrun -p m328p -e -U "flash:w:$work/image.hex:i")
+  version=$("$avrdude" -C "$conf" -v 2>&1 || true)
+  echo "peer: avrdude $(grep -m1 -o 'Version [0-9.]*' <<<"$version" || true)"
+  python3 "$here/../support/paired_cpu.py" "$runstat" "$runs" FlashetCmd avrdude -- "${ours[@]}" -- "${theirs[@]}"
+  echo "goal: cpu ratio at most 0.25; FlashetCmd peak RSS at most 8 MiB"
+else
+  echo "avrdude not given (third argument or \$AVRDUDE): skipping the peer, FlashetCmd alone" >&2
+  python3 "$here/../support/paired_cpu.py" "$runstat" "$runs" FlashetCmd FlashetCmd -- "${ours[@]}" -- "${ours[@]}"
+fi
