@@ -61,6 +61,7 @@ void LogView::LogMessage(const QString& text, int kind, int line_end) {
   end.movePosition(QTextCursor::End);
   setTextCursor(end);
   ensureCursorVisible();
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 QStringList LogView::Lines() const {

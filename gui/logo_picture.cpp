@@ -10,8 +10,11 @@ namespace flashet::gui {
 void PaintLogo(QPainter& painter, const QRectF& area, bool with_name) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const qreal side = with_name ? area.height() : std::min(area.width(), area.height());
-  const QRectF chip(area.left() + side * 0.18, area.top() + side * 0.18, side * 0.64, side * 0.64);
+  // With the name, the picture stands centred above it; without, it fills the square.
+  const qreal side = with_name ? std::min(area.height() * 0.74, area.width())
+                               : std::min(area.width(), area.height());
+  const QPointF origin(area.left() + (area.width() - side) / 2, area.top());
+  const QRectF chip(origin.x() + side * 0.18, origin.y() + side * 0.18, side * 0.64, side * 0.64);
 
   // A chip body with four pins on each side...
   painter.setPen(Qt::NoPen);
@@ -19,10 +22,10 @@ void PaintLogo(QPainter& painter, const QRectF& area, bool with_name) {
   const qreal pin = side * 0.07;
   for (int i = 0; i < 4; ++i) {
     const qreal offset = chip.top() + chip.height() * (0.14 + 0.24 * i);
-    painter.drawRect(QRectF(area.left() + side * 0.06, offset, side * 0.12, pin));
+    painter.drawRect(QRectF(origin.x() + side * 0.06, offset, side * 0.12, pin));
     painter.drawRect(QRectF(chip.right(), offset, side * 0.12, pin));
     const qreal across = chip.left() + chip.width() * (0.14 + 0.24 * i);
-    painter.drawRect(QRectF(across, area.top() + side * 0.06, pin, side * 0.12));
+    painter.drawRect(QRectF(across, origin.y() + side * 0.06, pin, side * 0.12));
     painter.drawRect(QRectF(across, chip.bottom(), pin, side * 0.12));
   }
   painter.setBrush(QColor(30, 30, 40));
@@ -46,12 +49,11 @@ void PaintLogo(QPainter& painter, const QRectF& area, bool with_name) {
   if (with_name) {
     QFont name = painter.font();
     name.setBold(true);
-    name.setPixelSize(static_cast<int>(side * 0.34));
+    name.setPixelSize(static_cast<int>(area.height() * 0.2));
     painter.setFont(name);
     painter.setPen(Qt::white);
-    const QRectF text_area(area.left() + side * 1.02, area.top(), area.width() - side * 1.02,
-                           area.height());
-    painter.drawText(text_area, Qt::AlignVCenter | Qt::AlignLeft, "Flashet");
+    const QRectF text_area(area.left(), origin.y() + side, area.width(), area.bottom() - side);
+    painter.drawText(text_area, Qt::AlignCenter, "Flashet");
   }
   painter.restore();
 }

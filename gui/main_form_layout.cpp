@@ -57,9 +57,6 @@ void AddBarButtons(QWidget* bar, const char* write, const char* verify, const ch
 void TForm1::BuildWindow() {
   setObjectName("Form1");
   setStyleSheet(WindowStyleSheet());
-  QFont window_font("DejaVu Sans");
-  window_font.setPixelSize(11);
-  setFont(window_font);
   BuildActions();
   BuildMicrocontrollerPanel();
   BuildFusePanel();
