@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QScreen>
+#include <algorithm>
 
 #include "core/chip.h"
 #include "core/device_database.h"
@@ -221,6 +223,17 @@ void TForm1::FormClose() {
   log_sink_.reset();
   // Settings that were never restored are not stored: that would replace the user's own.
   if (settings_restored_) settings_->Store(*this);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  // Centred on its screen when first shown, its caption bar never above the screen's top.
+  const QRect screen_area = screen()->availableGeometry();
+  QRect placed = frameGeometry();
+  placed.moveCenter(screen_area.center());
+  move(placed.left(), std::max(placed.top(), screen_area.top()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -100,6 +100,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -136,6 +137,7 @@ class TForm1 : public QWidget {
   bool database_found_ = false;
   bool settings_restored_ = false;
   bool closed_ = false;
+  bool placed_ = false;
   int busy_depth_ = 0;
 
   // Cancel request of a running memory operation, set by its progress window.

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QComboBox>
 #include <QLineEdit>
@@ -117,6 +118,8 @@ TEST_F(MainWindowTest, HasEveryControlAtItsPlace) {
 
 TEST_F(MainWindowTest, OnlyTheHeightChangesAndTheLogStaysDockedAtTheBottom) {
   gui::TForm1& form = OpenWindow();
+  const QRect screen = form.screen()->availableGeometry();
+  EXPECT_EQ(form.frameGeometry().center().x(), screen.center().x()) << "not centred when first shown";
   EXPECT_EQ(form.minimumWidth(), 741);
   EXPECT_EQ(form.maximumWidth(), 741);
   EXPECT_EQ(form.minimumHeight(), 620);
