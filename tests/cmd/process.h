@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program as a real child process with a chosen environment and captures what it wrote
 // to standard output and standard error (through files, so nothing can block on a full pipe).
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ class RunningProcess {
 
   // Reads until the output so far contains `text`; false at the end of the output.
   bool ReadUntil(const std::string& text);
+  // Waits up to `timeout` for the child to end: its exit code (-1 after a signal), or nothing
+  // when it is still running.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   const std::string& output() const { return output_; }
 
  private:

@@ -1,0 +1,152 @@
+// The staged FlashetGUI as a user runs it: a real X display (Xvfb), F5 pressed through the X
+// server with xdotool, the window closed the way a window manager closes it, and everything
+// checked from outside: the exit code, the virtual chip and the stored settings.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/cmd/cmd_fixture.h"
+#include "tests/cmd/process.h"
+#include "tests/support/stage.h"
+#include "tests/support/temp_dir.h"
+
+// Last: Xlib defines macros (Status, None, Bool) that must not reach the headers above.
+#include <X11/Xlib.h>
+
+namespace flashet::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<std::string> FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    const size_t end = folders.find(':', start);
+    const std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Asks the window to close as a window manager does: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
+bool SendDeleteWindow(const std::string& display_name, unsigned long window) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (display == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+class XvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvfb_ = FindProgram("Xvfb");
+    xdotool_ = FindProgram("xdotool");
+    if (!xvfb_ || !xdotool_) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/bootstrap installs them)";
+    // -displayfd picks a free display and tells its number, so parallel runs never collide.
+    server_.emplace(*xvfb_, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24",
+                                                     "-nolisten", "tcp", "-noreset"},
+                    EnvironmentChanges{});
+    ASSERT_TRUE(server_->ReadUntil("\n")) << "Xvfb did not start";
+    display_ = ":" + server_->output().substr(0, server_->output().find('\n'));
+  }
+
+  ProcessResult Xdotool(const std::vector<std::string>& words) {
+    std::vector<std::string> arguments{"20", *xdotool_};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    return RunProcess("/usr/bin/timeout", arguments, {{"DISPLAY", display_}});
+  }
+
+  std::optional<std::string> xvfb_;
+  std::optional<std::string> xdotool_;
+  std::optional<RunningProcess> server_;
+  std::string display_;
+};
+
+bool TraceHas(const VirtualChip& chip, const std::string& prefix, int count) {
+  int seen = 0;
+  for (const std::string& line : chip.Trace()) seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return seen >= count;
+}
+
+TEST_F(XvfbTest, F5IdentifiesAtOneKilohertzAndTheWindowClosesCleanly) {
+  VirtualChip chip("ATmega328P");
+  chip.Sim("trace", {"on"});
+  const TempDir registry;
+  // Standard error joins the output, so the headless boxes can be read afterwards.
+  RunningProcess gui("/bin/sh", {"-c", "exec \"$0\" 2>&1", StagedProgram("FlashetGUI")},
+                     {{"DISPLAY", display_},
+                      {"QT_QPA_PLATFORM", "xcb"},
+                      {"FLASHET_HEADLESS", "1"},
+                      {"FLASHET_LIBPATH", SimLibPath()},
+                      {"FLASHET_SIM_CHIP", chip.folder()},
+                      {"FLASHET_REGISTRY_DIR", registry.path().string()},
+                      {"FLASHET_SYSFS_USB_ROOT", registry.file("no-sysfs")}});
+
+  const ProcessResult search = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Flashet AVR v"});
+  ASSERT_EQ(search.exit_code, 0) << "the window never appeared: " << search.err;
+  const std::string window = SplitLines(search.out).at(0);
+  ASSERT_EQ(Xdotool({"windowfocus", "--sync", window}).exit_code, 0);
+  ASSERT_EQ(Xdotool({"key", "F5"}).exit_code, 0);
+
+  // The signature's third byte is the last read of an identification.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!TraceHas(chip, "> 00 05 02", 1) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(TraceHas(chip, "> 00 05 02", 1)) << "F5 never reached the chip";
+
+  ASSERT_TRUE(SendDeleteWindow(display_, std::stoul(window)));
+  const std::optional<int> exit_code = gui.WaitForExit(20s);
+  ASSERT_TRUE(exit_code.has_value()) << "the window did not close";
+  gui.ReadUntil("\x01never");  // the rest of the output, up to its end
+  EXPECT_EQ(*exit_code, 0) << gui.output();
+
+  // Identification runs at 1 kHz: the clock request (index 0) comes before the signature reads.
+  std::vector<std::string> requests;
+  for (const std::string& line : chip.Trace()) {
+    if (line.rfind("> 00 11 ", 0) == 0 || line.rfind("> 00 05 ", 0) == 0) requests.push_back(line.substr(0, 10));
+  }
+  EXPECT_THAT(requests, ::testing::ElementsAre("> 00 11 00", "> 00 05 00", "> 00 05 01", "> 00 05 02"));
+  EXPECT_EQ(chip.Show("clock"), "0");
+  // Nothing is stored in the user's settings yet: the store is still empty.
+  EXPECT_FALSE(std::filesystem::exists(registry.file("user.reg")));
+}
+
+TEST_F(XvfbTest, WithoutTheDeviceDatabaseTheProgramSaysSoAndEnds) {
+  const TempDir empty_install;
+  const ProcessResult run = RunProcess("/usr/bin/timeout",
+                                       {"20", StagedProgram("FlashetGUI")},
+                                       {{"DISPLAY", display_},
+                                        {"QT_QPA_PLATFORM", "xcb"},
+                                        {"FLASHET_HEADLESS", "1"},
+                                        {"FLASHET_LIBPATH", empty_install.path().string() + "/"},
+                                        {"FLASHET_REGISTRY_DIR", empty_install.file("registry")},
+                                        {"FLASHET_SYSFS_USB_ROOT", empty_install.file("no-sysfs")}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(SplitLines(run.err), ::testing::Contains("AVR devices data files not found!"));
+  EXPECT_FALSE(std::filesystem::exists(empty_install.file("registry")));
+}
+
+}  // namespace
+}  // namespace flashet::test
