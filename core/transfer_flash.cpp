@@ -1,8 +1,10 @@
 // Flash programming and reading in 32-byte blocks. Flash is addressed in words on the wire
 // (w = 16 per block); devices with more than 128 KB of flash also get the word address bits 16
-// to 23 through CMD_SET_EXT_ADDRESS whenever a block enters another bank.
+// to 23 through CMD_SET_EXT_ADDRESS whenever a block enters another bank. Pages smaller than a
+// block cannot take the block commands; transfer_small_pages.h writes those.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "core/chip.h"
@@ -11,6 +13,7 @@
 #include "core/link.h"
 #include "core/message.h"
 #include "core/transfer.h"
+#include "core/transfer_small_pages.h"
 #include "core/transfer_steps.h"
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
@@ -111,15 +114,20 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, MessagePump* p
   bool page_empty = true;
   bool cancelled = false;
   ExtendedAddress extended(flash_size);
+  std::optional<SmallPageWriter> small_pages;
+  if (paged && page_size < kBlockSize) small_pages.emplace(page_size, HasPollReady());
   Block block{};
   for (int64_t b = 0; b < blocks; ++b) {
     if (progress_proc != nullptr) progress_proc(Percent(b, blocks));
     const int64_t w = kWordsPerBlock * b;
     extended.Select(w);
-    committed = false;
+    // Small pages are written as soon as they are loaded: none waits for a later block.
+    committed = small_pages.has_value();
     image.ReadBytes(kBlockSize, block.data(), kBlockSize * b);
-    // After an erase a blank block is already on the chip.
-    if (!(erase_first && IsBlank(block))) {
+    if (small_pages) {
+      if (!small_pages->WriteBlock(w, block.data(), erase_first)) break;
+    } else if (!(erase_first && IsBlank(block))) {
+      // After an erase a blank block is already on the chip.
       if (paged) {
         SendLoadPage(w, block);
         page_empty = false;
@@ -128,7 +136,7 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, MessagePump* p
         page_empty = true;
       }
     }
-    if (paged && EndsPage(w, page_size) && (!erase_first || !page_empty)) {
+    if (paged && !small_pages && EndsPage(w, page_size) && (!erase_first || !page_empty)) {
       SendWritePage(w);
       committed = true;
       page_empty = true;
@@ -148,6 +156,7 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, MessagePump* p
   // after the last check must not leave the last page unwritten behind a successful result.
   if (!committed && paged && !cancelled) SendWritePage(kWordsPerBlock * (blocks - 1));
   LogEmptyLine();
+  if (small_pages && small_pages->LogFailure("Writing Flash failed")) return false;
   return !cancelled;
 }
 
@@ -209,7 +218,7 @@ bool WriteFlashMemory(TVTXHexFile& image, bool erase_first, MessagePump* pump,
   }
   const bool paged = IsFlashPaged();
   const int32_t page_size = paged ? GetFlashPageSize() : 0;
-  if (paged && !PageSizeSupported(page_size)) {
+  if (paged && !PageSizeSupported(page_size) && !SmallFlashPagesSupported(page_size, flash_size)) {
     Message("Flash page size of " + GetDeviceName() + " (" + std::to_string(page_size) +
                 " bytes) is not supported!",
             kMessageError);

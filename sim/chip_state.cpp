@@ -33,6 +33,8 @@ class DescriptionReader {
   DescriptionReader(const json& object, std::string where)
       : object_(object), where_(std::move(where)) {}
 
+  bool Has(const char* name) const { return object_.contains(name); }
+
   const json& Field(const char* name, json::value_t type, const char* kind) const {
     const auto found = object_.find(name);
     const bool is_number = type == json::value_t::number_integer;
@@ -142,6 +144,8 @@ ChipState ReadDescription(const json& document, const std::string& where) {
   state.fuse_count = static_cast<int>(reader.Integer("fuse_count", 0, 3));
   state.fuses = reader.ThreeBytes("fuses");
   state.factory_fuses = reader.ThreeBytes("factory_fuses");
+  // Folders made before the field existed keep every bit, as they always did.
+  if (reader.Has("fuse_bits")) state.fuse_bits = reader.ThreeBytes("fuse_bits");
   state.lock = reader.Byte("lock");
   state.factory_lock = reader.Byte("factory_lock");
   state.eesave_fuse = static_cast<int>(reader.Integer("eesave_fuse", -1, state.fuse_count - 1));
@@ -184,6 +188,7 @@ json WriteDescription(const ChipState& state) {
       {"fuse_count", state.fuse_count},
       {"fuses", state.fuses},
       {"factory_fuses", state.factory_fuses},
+      {"fuse_bits", state.fuse_bits},
       {"lock", state.lock},
       {"factory_lock", state.factory_lock},
       {"eesave_fuse", state.eesave_fuse},
@@ -286,6 +291,10 @@ void CheckChipState(const ChipState& state, const std::string& where) {
   if (state.flash.size() != state.flash_size || state.eeprom.size() != state.eeprom_size) {
     throw Error(where + ": the memories do not match their sizes");
   }
+}
+
+uint8_t FuseAsStored(const ChipState& state, size_t index, uint8_t value) {
+  return static_cast<uint8_t>(value | ~state.fuse_bits.at(index));
 }
 
 bool IsUnplugged(const ChipState& state) {

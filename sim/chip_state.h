@@ -41,6 +41,9 @@ struct ChipState {
   int fuse_count = 0;              // 0 to 3
   std::array<uint8_t, 3> fuses{0xFF, 0xFF, 0xFF};
   std::array<uint8_t, 3> factory_fuses{0xFF, 0xFF, 0xFF};
+  // The bits each fuse byte has on silicon (1 = implemented). The others have no cell: they
+  // read 1 whatever is written. See FuseAsStored.
+  std::array<uint8_t, 3> fuse_bits{0xFF, 0xFF, 0xFF};
   uint8_t lock = 0xFF;
   uint8_t factory_lock = 0xFF;
   int eesave_fuse = -1;            // fuse byte index (0 low) holding EESAVE, -1 when none
@@ -71,6 +74,9 @@ void SaveChipFolderChanges(const std::string& folder, const ChipState& state,
 // Throws flashet::Error("<where>: <problem>") when the state breaks a rule a chip folder must
 // keep (sizes, page size, ranges), the same checks LoadChipFolder makes.
 void CheckChipState(const ChipState& state, const std::string& where);
+
+// What fuse byte `index` holds after `value` was written to it: the bits it lacks read 1.
+uint8_t FuseAsStored(const ChipState& state, size_t index, uint8_t value);
 
 // Whether the unplug fault has fired: the programmer is gone until the fault is cleared.
 bool IsUnplugged(const ChipState& state);

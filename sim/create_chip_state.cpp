@@ -1,5 +1,6 @@
 // A blank virtual chip from the device database. Only the tool links this file: it needs the
 // core, and the transport must stay free of it.
+#include <optional>
 #include <string>
 
 #include "core/device_database.h"
@@ -35,6 +36,22 @@ void ReadSignature(XmlElement device, ChipState& chip) {
   }
 }
 
+// The data bits a fuse byte's WRITE instruction takes from the value ("i"): a bit the
+// instruction never sets cannot be one the chip keeps. All eight when the pattern is missing or
+// short, as it then tells nothing.
+uint8_t CarriedBits(XmlElement fuse) {
+  const std::optional<std::string> write = fuse.Attribute("WRITE");
+  if (!write) return 0xFF;
+  const std::string pattern = NormalizeInstructionPattern(*write);
+  if (pattern.size() < 32) return 0xFF;
+  uint8_t bits = 0;
+  for (size_t bit = 0; bit < 8; ++bit) {
+    const char character = pattern[24 + bit];
+    if (character == 'i' || character == 'I') bits = static_cast<uint8_t>(bits | (0x80u >> bit));
+  }
+  return bits;
+}
+
 void ReadFuses(XmlElement device, ChipState& chip) {
   chip.fuse_count = GetFuseByteCount();
   if (chip.fuse_count > 3) {
@@ -43,14 +60,20 @@ void ReadFuses(XmlElement device, ChipState& chip) {
   XmlElement fuse = device.Child("FUSEBITS").FirstChild();
   for (int index = 0; index < chip.fuse_count; ++index, fuse = fuse.NextSibling()) {
     const size_t slot = static_cast<size_t>(index);
-    chip.factory_fuses[slot] = DefaultAttribute(fuse, "Fuse byte " + std::to_string(index + 1));
-    chip.fuses[slot] = chip.factory_fuses[slot];
+    const uint8_t factory = DefaultAttribute(fuse, "Fuse byte " + std::to_string(index + 1));
+    // A bit exists when the write instruction carries it and a field describes it or the
+    // factory ships it programmed; the others have no cell and read 1.
+    uint8_t described = static_cast<uint8_t>(~factory);
     for (int field = 0; field < GetFuseFieldCount(index + 1); ++field) {
+      described = static_cast<uint8_t>(described | GetFuseFieldMask(index + 1, field));
       if (GetFuseFieldName(index + 1, field) == "EESAVE" && chip.eesave_fuse < 0) {
         chip.eesave_fuse = index;
         chip.eesave_mask = GetFuseFieldMask(index + 1, field);
       }
     }
+    chip.fuse_bits[slot] = static_cast<uint8_t>(described & CarriedBits(fuse));
+    chip.factory_fuses[slot] = FuseAsStored(chip, slot, factory);
+    chip.fuses[slot] = chip.factory_fuses[slot];
   }
 }
 

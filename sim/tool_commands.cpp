@@ -267,7 +267,10 @@ void SetCommand(const Arguments& arguments) {
         throw Error(chip.device + " has " + std::to_string(chip.fuse_count) +
                     " fuse bytes; --fuses gave " + std::to_string(values.size()));
       }
-      for (size_t i = 0; i < values.size(); ++i) chip.fuses[i] = ParseHexByte(values[i]);
+      // A chip cannot hold a 0 in a fuse bit it lacks, whoever sets it.
+      for (size_t i = 0; i < values.size(); ++i) {
+        chip.fuses[i] = FuseAsStored(chip, i, ParseHexByte(values[i]));
+      }
     } else if (option == "--lock") {
       chip.lock = ParseHexByte(cursor.Value(option));
     } else if (option == "--clock") {

@@ -97,8 +97,10 @@ uint8_t VirtualAvr::ReadFuse(int index) const {
 
 void VirtualAvr::WriteFuse(int index, uint8_t value) {
   if (index < 0 || index >= chip_.fuse_count || write_locked()) return;
-  // Fuses, unlike flash, are rewritten whole: each write sets the bits to the value given.
-  chip_.fuses[static_cast<size_t>(index)] = value;
+  // Fuses, unlike flash, are rewritten whole: each write sets the bits to the value given,
+  // except those the byte lacks, which stay 1.
+  const auto slot = static_cast<size_t>(index);
+  chip_.fuses[slot] = FuseAsStored(chip_, slot, value);
 }
 
 uint8_t VirtualAvr::ReadSignature(uint8_t index) const {

@@ -103,10 +103,10 @@ TEST_F(DeviceDescriptionTest, ADeviceWithoutFuseBytesRunsTheFrameAndSendsNoInstr
 
 // The block writer sends 32 bytes per report and the page's word address in one byte; pages
 // that are not whole blocks, or longer than 256 words, would be written wrongly. Such a device
-// is refused before the chip is erased.
+// is refused before the chip is erased. (Pages below a block go through ISP instructions.)
 TEST_F(DeviceDescriptionTest, FlashPagesTheBlockWriterCannotFillAreRefusedBeforeTheErase) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"TESTPAGE0", "0"}, {"TESTPAGE16", "16"}, {"TESTPAGE48", "48"}, {"TESTPAGE1024", "1024"}};
+      {"TESTPAGE0", "0"}, {"TESTPAGE48", "48"}, {"TESTPAGE1024", "1024"}};
   for (const auto& [device, page_size] : cases) {
     SCOPED_TRACE(device);
     // The virtual programmer will not build such a chip; a regular one stands in, since the
@@ -128,6 +128,29 @@ TEST_F(DeviceDescriptionTest, FlashPagesTheBlockWriterCannotFillAreRefusedBefore
                             kDisable));
     EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "10"));
   }
+}
+
+// A 16-byte page on a device without POLL_RDY: the chip cannot be asked whether it is ready,
+// so each page write is followed by a wait rather than a poll.
+TEST_F(DeviceDescriptionTest, SmallPagesWithoutReadyPollingWaitInsteadOfPolling) {
+  Use("TESTPAGE16");
+  TVTXHexFile image;
+  std::vector<uint8_t> bytes(40);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  image.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
+  EXPECT_TRUE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  int polls = 0;
+  int page_writes = 0;
+  for (const std::string& request : chip().Requests()) {
+    if (request.rfind("02 F0", 0) == 0) ++polls;
+    if (request.rfind("02 4C", 0) == 0) ++page_writes;
+  }
+  EXPECT_EQ(polls, 0);
+  EXPECT_EQ(page_writes, 3);
+  TVTXHexFile flash;
+  chip().DumpFlash(flash);
+  int64_t address = 0;
+  EXPECT_TRUE(flash.CompareWith(image, address)) << address;
 }
 
 }  // namespace

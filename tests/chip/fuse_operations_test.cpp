@@ -61,7 +61,12 @@ TEST_F(FuseOperationsTest, WritingThreeFuseBytesSendsThreeInstructionsInOrder) {
                                       LoggedMessage{"Writing fuse byte (high): 0xD9.", 2, 1},
                                       LoggedMessage{"Writing fuse byte (extended): 0xFD.", 2, 1},
                                       LoggedMessage{"Programming mode disable.", 0, 1}));
-  EXPECT_EQ(chip().Shown("fuses"), "E2 D9 05");
+  // The chip has only those three bits: the others read 1, as on silicon.
+  EXPECT_EQ(chip().Shown("fuses"), "E2 D9 FD");
+  log_.clear();
+  uint8_t low = 0, high = 0, extended = 0;
+  EXPECT_TRUE(ReadFuseBytes(low, high, extended, true));
+  EXPECT_EQ(extended, 0xFD);
 }
 
 TEST_F(FuseOperationsTest, ReadingThreeFuseBytesUsesTheReadPatterns) {

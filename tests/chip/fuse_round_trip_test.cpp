@@ -49,18 +49,18 @@ std::vector<uint8_t> ParseHexList(const std::string& text) {
   return bytes;
 }
 
-// The data byte a real AVR receives for `value` through a normalised WRITE pattern: its last
-// eight characters, "1" a fixed one, "i"/"I" the value's bit, anything else a zero.
-uint8_t ReceivedByChip(const std::string& pattern, uint8_t value) {
-  uint8_t received = 0;
+// What a real AVR holds after `value` went out through a normalised WRITE pattern: its last
+// eight characters, "1" a fixed one, "i"/"I" the value's bit; a bit the pattern does not carry
+// has no cell on the chip and reads 1.
+uint8_t HeldByChip(const std::string& pattern, uint8_t value) {
+  uint8_t held = 0;
   for (int bit = 0; bit < 8; ++bit) {
     const char character = pattern.at(static_cast<size_t>(24 + bit));
     const auto mask = static_cast<uint8_t>(0x80 >> bit);
-    if (character == '1' || ((character == 'i' || character == 'I') && (value & mask) != 0)) {
-      received = static_cast<uint8_t>(received | mask);
-    }
+    const bool carried = character == 'i' || character == 'I';
+    if (character == '1' || !carried || (value & mask) != 0) held = static_cast<uint8_t>(held | mask);
   }
-  return received;
+  return held;
 }
 
 class FuseRoundTripTest : public VirtualChipTest,
@@ -83,7 +83,7 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
   for (size_t k = 0; k < count; ++k) {
     const int fuse_byte = static_cast<int>(k) + 1;
     values[k] = static_cast<uint8_t>(factory[k] ^ GetFuseFieldMask(fuse_byte, 0));
-    expected.push_back(ReceivedByChip(patterns[k], values[k]));
+    expected.push_back(HeldByChip(patterns[k], values[k]));
     write_lines.push_back({std::string("Writing fuse byte (") + kFuseByteNames[k] + "): 0x" +
                                HexText(values[k]) + ".",
                            2, 1});

@@ -58,7 +58,9 @@ TEST_P(ProgramAndReadBack, WritesVerifiesAndReadsBackBothMemories) {
 INSTANTIATE_TEST_SUITE_P(Devices, ProgramAndReadBack,
                          ::testing::Values(DeviceCase{"ATmega328P", "atmega328p_blink", 0x8000},
                                            DeviceCase{"ATmega2560", "atmega2560_tables", 0x40000},
-                                           DeviceCase{"ATtiny85", "attiny85_blink", 0x2000}),
+                                           DeviceCase{"ATtiny85", "attiny85_blink", 0x2000},
+                                           // 16-byte pages, written through ISP instructions
+                                           DeviceCase{"ATtiny841", "attiny841_table", 0x2000}),
                          PrintDevice);
 
 TEST(CmdProgramming, ProgressDotsFollowTheirLineInAFile) {

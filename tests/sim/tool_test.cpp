@@ -147,6 +147,17 @@ TEST_F(ToolTest, SetChangesWhatShowReports) {
   EXPECT_EQ(Shown("signature"), "1E 95 16");
 }
 
+// The extended fuse of this ATmega328P carries three bits (WRITE ... xxxx xiii, BODLEVEL 0x07):
+// the others read 1 however the fuse is set, as on silicon.
+TEST_F(ToolTest, FuseBitsTheDeviceLacksShowAsOne) {
+  Create("ATmega328P");
+  Ok({"set", folder_, "--fuses", "62", "D9", "05"});
+  EXPECT_EQ(Shown("fuses"), "62 D9 FD");
+  const sim::ChipState chip = sim::LoadChipFolder(folder_);
+  EXPECT_EQ(chip.fuse_bits[2], 0x07);
+  EXPECT_EQ(chip.fuses[2], 0xFD);
+}
+
 TEST_F(ToolTest, FaultsCombineAndClearFromTheCommandLine) {
   Create("ATmega328P");
   Ok({"fault", folder_, "--no-chip", "--lose-reply", "5"});

@@ -1,6 +1,5 @@
 // Transfers that cannot complete: a block read the programmer fails, reports the transport
-// could not send, a missing programmer or chip, a page size the writer cannot serve, and a
-// read count no image can hold.
+// could not send, a missing programmer or chip, and a read count no image can hold.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -168,20 +167,6 @@ TEST_F(TransferFailureTest, AFlashWriteThatLosesItsLaterBlocksFails) {
   EXPECT_EQ(messages[messages.size() - 2],
             Line("Writing Flash failed: the programmer did not accept a report!", 1));
   EXPECT_THAT(Texts(), ::testing::Contains("Chip erased."));
-}
-
-// The shipped ATtiny841 has 16-byte pages, which 32-byte blocks cannot fill one at a time.
-TEST_F(TransferFailureTest, AShippedDeviceWithSixteenBytePagesIsRefusedBeforeTheErase) {
-  UseDevice("ATtiny841");
-  chip().StartTrace();
-  log_.clear();
-  TVTXHexFile image;
-  FillImage(image, 64, 5);
-  EXPECT_FALSE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
-  EXPECT_THAT(Messages(),
-              ElementsAreArray(InFrame(
-                  {Line("Flash page size of ATtiny841 (16 bytes) is not supported!", 1)})));
-  EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({})));
 }
 
 // A count past what an image holds (512 KB) is refused before a block is read.
