@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hidport/hidport_abi.h"
+#include "transport/command_report.h"
 
 namespace flashet {
 
@@ -34,11 +34,6 @@ enum Command : uint8_t {
   CMD_WRITE_FLASH = 0x18,
   CMD_PROBE = 0x65,
 };
-
-// Byte 0 the report id (0), byte 1 the command code (in a reply a status or value), bytes 2 to
-// 64 parameters or reply data. A reply is read into the request's own buffer, so bytes the
-// reply does not deliver keep their request values.
-using CommandReport = std::array<uint8_t, kReportSize>;
 
 // A request for `command` with every other byte 0.
 CommandReport NewCommandReport(Command command);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hidport/hid_device_access.h"
-#include "hidport/hidport_abi.h"
+#include "transport/hidport_abi.h"
 
 namespace flashet::hidport {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <thread>
 
-#include "hidport/hidport_abi.h"
+#include "transport/hidport_abi.h"
 
 namespace flashet::sim {
 namespace {

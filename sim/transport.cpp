@@ -13,7 +13,7 @@
 #include <string>
 #include <type_traits>
 
-#include "hidport/hidport_abi.h"
+#include "transport/hidport_abi.h"
 #include "platform/error.h"
 #include "sim/chip_state.h"
 #include "sim/firmware.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "hidport/hidport_abi.h"
+#include "transport/hidport_abi.h"
 #include "platform/dynlib.h"
 #include "tests/support/stage.h"
 
