@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 
+namespace flashet {
 namespace {
 
 constexpr int64_t kBytesPerRecord = 16;
@@ -16,8 +17,8 @@ constexpr size_t kBankLineLength = 1 + 2 + 4 + 2 + 4 + 2 + 2;
 constexpr std::string_view kEndLine = ":00000001FF\r\n";
 
 char* PutByte(char* out, unsigned byte) {
-  out[0] = flashet::hex::UpperDigit(byte >> 4);
-  out[1] = flashet::hex::UpperDigit(byte);
+  out[0] = hex::UpperDigit(byte >> 4);
+  out[1] = hex::UpperDigit(byte);
   return out + 2;
 }
 
@@ -75,6 +76,8 @@ void TVTXHexFile::SaveToFile(const std::string& file_name) const {
   } catch (const std::exception&) {
     // Whatever failed (creating, writing, flushing, renaming, memory), the old file is whole
     // and the user reads one text for it.
-    throw flashet::Error("File '" + file_name + "' could not be created or accesed!");
+    throw Error("File '" + file_name + "' could not be created or accesed!");
   }
 }
+
+}  // namespace flashet

@@ -33,6 +33,8 @@ extern char** environ;
 
 namespace {
 
+using flashet::TVTXHexFile;
+
 std::string StageDir() {
   const char* from_environment = std::getenv("FLASHET_STAGE_DIR");
   if (from_environment != nullptr && *from_environment != '\0') return from_environment;

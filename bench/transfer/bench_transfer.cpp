@@ -21,6 +21,8 @@
 
 namespace {
 
+using flashet::TVTXHexFile;
+
 std::string StageDir() {
   const char* from_environment = std::getenv("FLASHET_STAGE_DIR");
   if (from_environment != nullptr && *from_environment != '\0') return from_environment;
@@ -106,8 +108,8 @@ void BM_WriteThenReadFlash(benchmark::State& state, const char* device) {
   // One traced run for the report count.
   chip.Trace(true);
   TVTXHexFile traced;
-  if (!flashet::WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr) ||
-      !flashet::ReadFlashMemory(traced, nullptr, nullptr, 0, nullptr, true, nullptr)) {
+  if (!flashet::WriteFlashMemory(image, true) ||
+      !flashet::ReadFlashMemory(traced, 0)) {
     return state.SkipWithError("the traced run failed");
   }
   const int64_t reports = chip.TracedReports();
@@ -119,8 +121,8 @@ void BM_WriteThenReadFlash(benchmark::State& state, const char* device) {
     TVTXHexFile read;
     const double before = CpuSeconds();
     const bool written =
-        flashet::WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr);
-    const bool was_read = flashet::ReadFlashMemory(read, nullptr, nullptr, 0, nullptr, true, nullptr);
+        flashet::WriteFlashMemory(image, true);
+    const bool was_read = flashet::ReadFlashMemory(read, 0);
     cpu += CpuSeconds() - before;
     int64_t difference = -1;
     if (!written || !was_read || !image.CompareWith(read, difference)) {

@@ -119,7 +119,7 @@ TEST_F(DeviceDescriptionTest, FlashPagesTheBlockWriterCannotFillAreRefusedBefore
     TVTXHexFile image;
     const uint8_t bytes[] = {0x01, 0x02, 0x03};
     image.WriteBytes(bytes, sizeof bytes, 0);
-    EXPECT_FALSE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+    EXPECT_FALSE(WriteFlashMemory(image, true));
     EXPECT_THAT(Messages(),
                 ElementsAre(kEntering, kEnabled,
                             LoggedMessage{"Flash page size of " + device + " (" + page_size +

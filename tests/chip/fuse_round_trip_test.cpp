@@ -12,6 +12,7 @@
 #include "core/device_database.h"
 #include "core/fuse_definitions.h"
 #include "core/link.h"
+#include "platform/hex_text.h"
 #include "tests/chip/virtual_chip.h"
 
 namespace flashet::test {
@@ -26,15 +27,6 @@ std::vector<std::string> DevicesWithFuses() {
     if (FindDeviceByName(name) && GetFuseByteCount() > 0) names.push_back(name);
   }
   return names;
-}
-
-std::string HexText(uint8_t value) {
-  std::ostringstream text;
-  text << std::uppercase << std::hex;
-  text.width(2);
-  text.fill('0');
-  text << static_cast<unsigned>(value);
-  return text.str();
 }
 
 uint8_t ParseHex(const std::string& text) {
@@ -85,7 +77,7 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
     values[k] = static_cast<uint8_t>(factory[k] ^ GetFuseFieldMask(fuse_byte, 0));
     expected.push_back(ReceivedByChip(patterns[k], values[k]));
     write_lines.push_back({std::string("Writing fuse byte (") + kFuseByteNames[k] + "): 0x" +
-                               HexText(values[k]) + ".",
+                               HexByte(values[k]) + ".",
                            2, 1});
   }
 
@@ -111,7 +103,7 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
     for (size_t k = 0; k < count; ++k) {
       EXPECT_EQ(Messages().at(2 + k),
                 (LoggedMessage{std::string("Fuse byte (") + kFuseByteNames[k] + ") read: 0x" +
-                                   HexText(expected[k]) + ".",
+                                   HexByte(expected[k]) + ".",
                                2, 1}));
     }
     ASSERT_TRUE(WriteLockByte(0xFC, false));

@@ -12,6 +12,7 @@
 
 #include "core/device_database.h"
 #include "core/message.h"
+#include "platform/hex_text.h"
 #include "tests/support/stage.h"
 
 namespace flashet::test {
@@ -29,12 +30,6 @@ std::string ToolCommand(const std::string& command, const std::string& folder,
                      " " + ShellQuoted(folder);
   for (const std::string& argument : arguments) line += " " + ShellQuoted(argument);
   return line;
-}
-
-std::string HexText(uint8_t value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value);
-  return text;
 }
 
 }  // namespace
@@ -58,10 +53,10 @@ std::string ShortForm(const CommandReport& request) {
       {CMD_READ_FLASH, 3},      {CMD_WRITE_LOCK, 1},      {CMD_READ_EEPROM, 2},
       {CMD_WRITE_EEPROM, 2},    {CMD_WRITE_FLASH_PAGE, 2}, {CMD_SET_SPI_CLOCK, 1},
       {CMD_SET_EXT_ADDRESS, 1}, {CMD_WRITE_FLASH, 3}};
-  std::string text = HexText(request[1]);
+  std::string text = HexByte(request[1]);
   const auto placing = kPlacing.find(request[1]);
   const int count = placing == kPlacing.end() ? 0 : placing->second;
-  for (int i = 0; i < count; ++i) text += " " + HexText(request[static_cast<size_t>(2 + i)]);
+  for (int i = 0; i < count; ++i) text += " " + HexByte(request[static_cast<size_t>(2 + i)]);
   return text;
 }
 

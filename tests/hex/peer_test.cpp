@@ -18,6 +18,8 @@
 
 namespace {
 
+using flashet::TVTXHexFile;
+
 using flashet::test::TempDir;
 
 const std::string kSrecCat = "/usr/bin/srec_cat";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/hex_text.h"
 #include "tests/support/stage.h"
 
 namespace flashet::test {
@@ -28,20 +29,14 @@ std::string Canonical(const std::string& path) {
 std::vector<std::string> CommandSequence(const std::vector<TracedReport>& trace) {
   std::vector<std::string> sequence;
   for (const TracedReport& report : trace) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%c %02X", report.direction, report.bytes[1]);
-    sequence.emplace_back(text);
+    sequence.push_back(std::string(1, report.direction) + " " + HexByte(report.bytes[1]));
   }
   return sequence;
 }
 
 std::string FormatReport(const TracedReport& report) {
   std::string text(1, report.direction);
-  for (const uint8_t byte : report.bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", byte);
-    text += hex;
-  }
+  for (const uint8_t byte : report.bytes) text += " " + HexByte(byte);
   return text;
 }
 
