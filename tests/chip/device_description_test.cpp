@@ -61,7 +61,7 @@ TEST_F(DeviceDescriptionTest, FuseBytesWithoutAWritePatternNameTheFailureInTheWi
   EXPECT_GT(error.size(), std::string("Write fuse instruction definition for TESTNOWRITE invalid! ").size())
       << "the window's form carries the underlying failure";
   EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "10"));
-  EXPECT_EQ(chip().Shown("fuses"), "62");
+  EXPECT_EQ(chip().Show("fuses"), "62");
 }
 
 TEST_F(DeviceDescriptionTest, FuseBytesWithoutAWritePatternEndAtInvalidInTheLibrarysForm) {
@@ -85,7 +85,7 @@ TEST_F(DeviceDescriptionTest, ShortPatternsAreRefusedBeforeAnInstructionGoesOut)
   EXPECT_THAT(ErrorOf([] { WriteFuseBytes(0x00, 0x00, 0x00, true); }),
               StartsWith("Write fuse instruction definition for TESTSHORTPATTERN invalid! "));
   EXPECT_EQ(chip().CountRequests(CMD_SPI_INSTRUCTION), 0);
-  EXPECT_EQ(chip().Shown("fuses"), "62");
+  EXPECT_EQ(chip().Show("fuses"), "62");
   EXPECT_EQ(low, 0x11);
 }
 

@@ -66,7 +66,7 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
   FusePatterns patterns;
   GetFuseWritePatterns(patterns);
 
-  const std::vector<uint8_t> factory = ParseHexList(chip().Shown("fuses"));
+  const std::vector<uint8_t> factory = ParseHexList(chip().Show("fuses"));
   ASSERT_EQ(factory.size(), count);
   // Each byte with the bits of its first field turned over: a value the chip does not hold yet.
   std::array<uint8_t, 3> values = {0x12, 0x34, 0x56};
@@ -84,12 +84,12 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
   chip().StartTrace();
   ASSERT_TRUE(WriteFuseBytes(values[0], values[1], values[2], true));
   EXPECT_EQ(chip().CountRequests(CMD_SPI_INSTRUCTION), static_cast<int>(count));
-  EXPECT_EQ(ParseHexList(chip().Shown("fuses")), expected);
+  EXPECT_EQ(ParseHexList(chip().Show("fuses")), expected);
   const std::vector<LoggedMessage>& messages = Messages();
   ASSERT_EQ(messages.size(), count + 3);
   EXPECT_EQ(std::vector<LoggedMessage>(messages.begin() + 2, messages.end() - 1), write_lines);
 
-  const uint8_t factory_lock = ParseHex(chip().Shown("lock"));
+  const uint8_t factory_lock = ParseHex(chip().Show("lock"));
   log_.clear();
   {
     // Read back and lock within one frame: the operations also serve a caller's open link.
@@ -111,7 +111,7 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
     ASSERT_TRUE(ReadLockByte(lock, false));
     EXPECT_EQ(lock, factory_lock & 0xFC);
   }
-  EXPECT_EQ(ParseHex(chip().Shown("lock")), factory_lock & 0xFC);
+  EXPECT_EQ(ParseHex(chip().Show("lock")), factory_lock & 0xFC);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedDevices, FuseRoundTripTest,

@@ -7,16 +7,11 @@
 #include <sstream>
 
 #include "platform/hex_text.h"
+#include "tests/support/process.h"
 #include "tests/support/stage.h"
 
 namespace flashet::test {
 namespace {
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string Canonical(const std::string& path) {
   std::error_code error;
@@ -41,10 +36,8 @@ std::string FormatReport(const TracedReport& report) {
 }
 
 void RunSimTool(const std::vector<std::string>& arguments) {
-  std::string command = ShellQuoted(StagedProgram("flashet-sim"));
-  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-  const int status = std::system(command.c_str());
-  ASSERT_EQ(status, 0) << command;
+  const ProcessResult result = RunProcess(StagedProgram("flashet-sim"), arguments, {});
+  ASSERT_EQ(result.exit_code, 0) << "flashet-sim: " << result.err;
 }
 
 bool MappedInProcess(const std::string& path) {
