@@ -6,7 +6,7 @@
 #include "cmd/console.h"
 #include "cmd/exit_code.h"
 #include "core/link.h"
-#include "hidport/programmer_list_abi.h"
+#include "transport/programmer_list_abi.h"
 #include "platform/dynlib.h"
 #include "platform/libpath.h"
 

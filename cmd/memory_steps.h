@@ -1,17 +1,17 @@
 #pragma once
-// The flash and EEPROM steps of a run: the read path (chip to file) and the write path (file to
-// chip, with the serial number placed and the result verified by read-back). Each sets the SPI
-// clock first and works on images it creates and frees itself, also when an error is raised.
-// File errors and failed block reads raise flashet::Error, which ends the run.
+// The flash and EEPROM steps of a run: the core's memory jobs with the command line's rules. Each
+// sets the SPI clock first and works on images it creates and frees itself, also when an error
+// is raised. File errors and failed block reads raise flashet::Error, which ends the run.
 #include <optional>
 #include <string>
 
 #include "cmd/serial_number.h"
+#include "transport/spi_clock.h"
 
 namespace flashet::cmd {
 
 struct RunSettings {
-  int spi_clock = 3;  // 100 kHz
+  int spi_clock = kDefaultSPIClock;
   bool verify = true;
   bool erase_before_flash_write = true;
   std::optional<SerialNumber> serial;

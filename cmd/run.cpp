@@ -20,11 +20,10 @@
 #include "core/message.h"
 #include "platform/error.h"
 #include "platform/libpath.h"
+#include "transport/spi_clock.h"
 
 namespace flashet::cmd {
 namespace {
-
-constexpr int kDefaultSPIClock = 3;
 
 // A decimal integer with an optional sign, nothing else around it.
 std::optional<int> ParseDecimal(std::string_view text) {
@@ -39,7 +38,7 @@ std::optional<int> ParseDecimal(std::string_view text) {
 int SPIClockOption(CommandLine& line) {
   if (!line.FindOption(kOptionSPIClock)) return kDefaultSPIClock;
   const std::optional<int> index = ParseDecimal(line.OptionValue());
-  if (index && *index >= 0 && *index <= 6) return *index;
+  if (index && IsSPIClockIndex(*index)) return *index;
   WriteConsoleLine("SPI frequency option (-s " + line.OptionValue() +
                    ") value is invalid. Setting SPI frequency to 100 kHz.");
   return kDefaultSPIClock;

@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "cmd/command_line.h"
+#include "core/memory_jobs.h"
 
 namespace flashet::cmd {
-
-enum class Memory { kFlash, kEEPROM };
 
 struct SerialNumber {
   uint32_t address = 0;

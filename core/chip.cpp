@@ -7,18 +7,6 @@
 #include "core/message.h"
 
 namespace flashet {
-namespace {
-
-// Closes the programmer on every way out of ReadSignature once it was opened.
-class ProgrammerCloser {
- public:
-  ProgrammerCloser() = default;
-  ~ProgrammerCloser() { CloseProgrammer(); }
-  ProgrammerCloser(const ProgrammerCloser&) = delete;
-  ProgrammerCloser& operator=(const ProgrammerCloser&) = delete;
-};
-
-}  // namespace
 
 uint8_t ReadSignatureByte(uint8_t index) {
   Message("Reading signature byte (0x" + HexByte(index) + ").", kMessagePlain);
@@ -36,11 +24,12 @@ uint8_t ReadSignatureByte(uint8_t index) {
 }
 
 bool ReadSignature(Signature& signature) {
+  const ProgrammerSession session;
+  if (!session.claimed()) return false;
   if (!OpenProgrammer(kProgrammerProductId, kProgrammerVendorId)) {
     Message("Programmer not found!", kMessageError);
     return false;
   }
-  const ProgrammerCloser closer;
   if (!EnterProgMode()) {
     Message("Chip not found!", kMessageError);
     return false;

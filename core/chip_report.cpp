@@ -5,11 +5,6 @@
 
 namespace flashet {
 
-std::string HexByte(uint8_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[value >> 4], kDigits[value & 0x0F]};
-}
-
 bool LogUnsentReport(const std::string& failure) {
   if (!SendFailedSinceOpen()) return false;
   Message(failure + ": the programmer did not accept a report!", kMessageError);

@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace flashet {
+#include "platform/hex_text.h"
 
-// A byte as exactly two upper-case hexadecimal digits.
-std::string HexByte(uint8_t value);
+namespace flashet {
 
 // True when a report of the open link could not be sent (the link's SendFailedSinceOpen); then
 // logs "<failure>: the programmer did not accept a report!" as an error first. A write that

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/hooks.h"
 #include "core/xml_tree.h"
 
 namespace flashet {
@@ -24,15 +25,6 @@ bool LoadDeviceFile(const std::string& path);
 bool SelectFirstDevice();
 bool SelectNextDevice();
 
-// The window's device list, as FillDeviceList needs it.
-class DeviceListControl {
- public:
-  virtual ~DeviceListControl() = default;
-  virtual void AppendEntry(const std::string& caption) = 0;
-  virtual int EntryCount() const = 0;
-  virtual void SelectFirstEntry() = 0;
-  virtual void Repaint() = 0;
-};
 void FillDeviceList(DeviceListControl& list);
 
 // The first device whose NAME equals `name`, ignoring ASCII letter case. No message.

@@ -2,31 +2,19 @@
 
 #include <chrono>
 #include <exception>
-#include <optional>
-#include <thread>
 
 #include "core/message.h"
-#include "core/transport_binding.h"
+#include "core/programmer_link.h"
 #include "platform/error.h"
 #include "platform/libpath.h"
 
 namespace flashet {
 namespace {
 
-// The link's process-wide state: the transport bound for the running operation (empty between
-// operations), whether a report failed to go out and how many replies failed to come in since it
-// was opened.
-std::optional<TransportBinding> bound_transport;
-bool send_failed_since_open = false;
-int missed_replies_since_open = 0;
-
 constexpr auto kBusyProbePause = std::chrono::milliseconds(100);
 constexpr auto kAfterLeavePause = std::chrono::milliseconds(200);
 
-const TransportBinding& OpenTransport() {
-  if (!bound_transport.has_value()) throw Error("Programmer not found!");
-  return *bound_transport;
-}
+void LogBusy() { Message(kProgrammerBusyMessage, kMessageError); }
 
 }  // namespace
 
@@ -37,48 +25,47 @@ CommandReport NewCommandReport(Command command) {
 }
 
 bool OpenProgrammer(uint32_t product_id, uint32_t vendor_id) {
-  // An operation that left the link open must not leak its device into this one.
-  CloseProgrammer();
-  bound_transport.emplace(ResolveLibPath() + "hidport/hidport.so");
-  if (!bound_transport->Device(vendor_id, product_id)) {
-    // The transport has already given back what it held; only the library goes.
-    bound_transport.reset();
+  ProgrammerLink& link = ProcessLink();
+  // Closing it instead would unload the transport under the operation that opened it.
+  if (link.IsOpen()) {
+    LogBusy();
     return false;
   }
-  send_failed_since_open = false;
-  missed_replies_since_open = 0;
-  return true;
+  return link.Open(ResolveLibPath() + "hidport/hidport.so", product_id, vendor_id);
 }
 
 bool CloseProgrammer() {
-  if (bound_transport.has_value()) {
-    bound_transport->Disconnect();
-    bound_transport.reset();
-  }
+  ProcessLink().Close();
   return true;
 }
 
-void Send(CommandReport& report) {
-  if (!OpenTransport().Write(report)) send_failed_since_open = true;
+ProgrammerSession::ProgrammerSession() : claimed_(ProcessLink().TryClaim()) {
+  if (!claimed_) LogBusy();
 }
 
-void Receive(CommandReport& report) {
-  if (!OpenTransport().Read(report)) ++missed_replies_since_open;
+ProgrammerSession::~ProgrammerSession() {
+  if (!claimed_) return;
+  ProcessLink().Close();
+  ProcessLink().Release();
 }
+
+void Send(CommandReport& report) { ProcessLink().Send(report); }
+
+void Receive(CommandReport& report) { ProcessLink().Receive(report); }
 
 void Transact(CommandReport& report) {
   Send(report);
   Receive(report);
 }
 
-bool SendFailedSinceOpen() { return send_failed_since_open; }
+bool SendFailedSinceOpen() { return ProcessLink().SendFailedSinceOpen(); }
 
-int MissedRepliesSinceOpen() { return missed_replies_since_open; }
+int MissedRepliesSinceOpen() { return ProcessLink().MissedRepliesSinceOpen(); }
 
 void Probe() {
   CommandReport probe = NewCommandReport(CMD_PROBE);
   Transact(probe);
-  if (probe[1] != 0) std::this_thread::sleep_for(kBusyProbePause);
+  if (probe[1] != 0) ProcessLink().Wait(kBusyProbePause);
 }
 
 bool EnterProgMode() {
@@ -101,7 +88,7 @@ void LeaveProgMode() {
   CommandReport leave = NewCommandReport(CMD_LEAVE_PROGMODE);
   Send(leave);
   Message("Programming mode disable.", kMessagePlain);
-  std::this_thread::sleep_for(kAfterLeavePause);
+  ProcessLink().Wait(kAfterLeavePause);
 }
 
 uint8_t SendSPIInstruction(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
@@ -120,6 +107,8 @@ OwnLinkFrame::OwnLinkFrame(bool own_link)
     ok_ = true;
     return;
   }
+  session_.emplace();
+  if (!session_->claimed()) return;
   if (!OpenProgrammer(kProgrammerProductId, kProgrammerVendorId)) {
     Message("Programmer not found!", kMessageError);
     return;

@@ -1,13 +1,18 @@
 #pragma once
 // The programmer link: binds hidport.so for the length of one operation, frames every exchange
 // into one 65-byte CommandReport, and offers the primitive exchanges the chip operations and
-// memory transfers build on. Nothing stays open between operations. Not re-entrant: one
-// operation at a time per process.
+// memory transfers build on. Nothing stays open between operations. One operation at a time per
+// process: an operation started while another holds the programmer (from a pumped window event
+// or a host's callback) is refused with kProgrammerBusyMessage and a false result.
+//
+// The free functions here work on the process's one ProgrammerLink (core/programmer_link.h).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "hidport/hidport_abi.h"
+#include "transport/command_report.h"
+#include "transport/spi_clock.h"
 
 namespace flashet {
 
@@ -35,24 +40,39 @@ enum Command : uint8_t {
   CMD_PROBE = 0x65,
 };
 
-// Byte 0 the report id (0), byte 1 the command code (in a reply a status or value), bytes 2 to
-// 64 parameters or reply data. A reply is read into the request's own buffer, so bytes the
-// reply does not deliver keep their request values.
-using CommandReport = std::array<uint8_t, kReportSize>;
-
 // A request for `command` with every other byte 0.
 CommandReport NewCommandReport(Command command);
 
-inline constexpr int kSPIClockCount = 7;
-// "1kHz" ... "1120kHz" for the clock indices 0 to 6.
-extern const std::array<const char*, kSPIClockCount> SPIClockNames;
+
+// What a refused nested operation logs (kind 1).
+inline constexpr const char* kProgrammerBusyMessage =
+    "Programmer is busy: another operation is still running!";
 
 // Binds the transport (LibPath + "hidport/hidport.so") and opens the programmer. False when no
-// programmer was found (the library is released again). Throws Error("hidport library error! "
-// + code) when the library or one of its exports is missing; the library is released first.
+// programmer was found (the library is released again), and, after kProgrammerBusyMessage, when
+// the programmer is open already: unloading it would break the operation that opened it.
+// Throws Error("hidport library error! " + code) when the library or one of its exports is
+// missing; the library is released first.
 bool OpenProgrammer(uint32_t product_id, uint32_t vendor_id);
 // Disconnects and releases the library. Always true.
 bool CloseProgrammer();
+
+// One operation's hold on the programmer. The constructor claims it, or logs
+// kProgrammerBusyMessage when another operation holds it or a caller has it open (claimed() is
+// then false and the operation returns false at once). The destructor closes the programmer on
+// every way out and gives the claim back.
+class ProgrammerSession {
+ public:
+  ProgrammerSession();
+  ~ProgrammerSession();
+  ProgrammerSession(const ProgrammerSession&) = delete;
+  ProgrammerSession& operator=(const ProgrammerSession&) = delete;
+
+  bool claimed() const { return claimed_; }
+
+ private:
+  bool claimed_;
+};
 
 // Exchanges on the open link. Send = one CUSBWrite; Receive = one CUSBRead into the buffer (left
 // untouched when no reply arrives); Transact = Send then Receive into the same buffer. Their
@@ -82,7 +102,7 @@ bool SetSPIClock(int index);
 bool ReadFirmwareVersion(uint8_t& major, uint8_t& minor);
 
 // The OwnLink frame of the chip operations and memory transfers. With own_link true, the
-// constructor opens the programmer and enters programming mode, reporting failures exactly as
+// constructor claims the programmer (ProgrammerSession), opens it and enters programming mode, reporting failures exactly as
 // the operations require ("Programmer not found!" or the messages of EnterProgMode), and the
 // destructor leaves programming mode and closes the programmer on every way out. With own_link
 // false the caller holds the link and the frame does nothing.
@@ -100,6 +120,7 @@ class OwnLinkFrame {
 
  private:
   bool own_link_;
+  std::optional<ProgrammerSession> session_;
   bool ok_ = false;
   bool entered_ = false;
   int errors_in_flight_at_entry_ = 0;

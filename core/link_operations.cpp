@@ -12,15 +12,6 @@ namespace {
 constexpr uint8_t kClockReadBackValid = 2;
 constexpr uint8_t kVersionValid = 1;
 
-// Closes the programmer on every way out of an operation that opened it.
-class ProgrammerCloser {
- public:
-  ProgrammerCloser() = default;
-  ~ProgrammerCloser() { CloseProgrammer(); }
-  ProgrammerCloser(const ProgrammerCloser&) = delete;
-  ProgrammerCloser& operator=(const ProgrammerCloser&) = delete;
-};
-
 bool ExchangeSPIClock(int index) {
   CommandReport probe = NewCommandReport(CMD_PROBE);
   Transact(probe);
@@ -36,25 +27,25 @@ bool ExchangeSPIClock(int index) {
 
 }  // namespace
 
-const std::array<const char*, kSPIClockCount> SPIClockNames = {
-    "1kHz", "5kHz", "50kHz", "100kHz", "280kHz", "560kHz", "1120kHz"};
-
 bool SetSPIClock(int index) {
-  if (index < 0 || index >= kSPIClockCount) {
+  if (!IsSPIClockIndex(index)) {
     Message("Setting SPI frequency failed: there is no clock number " + std::to_string(index) +
                 " (0 to 6)!",
             kMessageError);
     return false;
   }
+  const ProgrammerSession session;
+  if (!session.claimed()) return false;
   if (!OpenProgrammer(kProgrammerProductId, kProgrammerVendorId)) {
     Message("Programmer not found!", kMessageError);
     return false;
   }
-  const ProgrammerCloser closer;
   bool clock_set = false;
   try {
     clock_set = ExchangeSPIClock(index);
   } catch (const Error&) {
+    // Only "Programmer not found!" from an exchange without a bound transport can come here; the
+    // clock was then not set, which the failure line below says in the words the user expects.
     clock_set = false;
   }
   if (clock_set) {
@@ -66,8 +57,9 @@ bool SetSPIClock(int index) {
 }
 
 bool ReadFirmwareVersion(uint8_t& major, uint8_t& minor) {
+  const ProgrammerSession session;
+  if (!session.claimed()) return false;
   if (!OpenProgrammer(kProgrammerProductId, kProgrammerVendorId)) return false;
-  const ProgrammerCloser closer;
   Probe();
   CommandReport version = NewCommandReport(CMD_GET_VERSION);
   Send(version);

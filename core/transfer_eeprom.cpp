@@ -32,9 +32,9 @@ void SetAddress(CommandReport& report, int64_t address) {
 
 }  // namespace
 
-bool WriteEEPROMMemory(TVTXHexFile& image, MessagePump* pump, const uint8_t* cancel,
-                       ProgressBar* progress_bar, bool own_link, ProgressProcType progress_proc) {
-  const OwnLinkFrame frame(own_link);
+bool WriteEEPROMMemory(const TVTXHexFile& image, const TransferHooks& hooks) {
+  const OwnLinkFrame frame(hooks.own_link);
+  ProgressBar* const progress_bar = hooks.progress_bar;
   if (!frame.ok()) return false;
   const int64_t size = image.GetSize();
   if (size > GetEEPROMMemorySize()) {
@@ -55,9 +55,9 @@ bool WriteEEPROMMemory(TVTXHexFile& image, MessagePump* pump, const uint8_t* can
     if (b % 2 == 0) {
       LogDot();
       if (progress_bar != nullptr) progress_bar->SetPosition(static_cast<int>(b));
-      if (progress_proc != nullptr) progress_proc(Percent(b, blocks - 1));
-      if (pump != nullptr) pump->ProcessMessages();
-      if (CancelRequested(cancel)) {
+      hooks.progress(Percent(b, blocks - 1));
+      if (hooks.pump != nullptr) hooks.pump->ProcessMessages();
+      if (CancelRequested(hooks.cancel)) {
         LogEmptyLine();
         LogCancelled();
         return false;
@@ -68,10 +68,9 @@ bool WriteEEPROMMemory(TVTXHexFile& image, MessagePump* pump, const uint8_t* can
   return !LogUnsentReport("Writing EEPROM failed");
 }
 
-bool ReadEEPROMMemory(TVTXHexFile& image, MessagePump* pump, const uint8_t* cancel,
-                      int64_t byte_count, ProgressBar* progress_bar, bool own_link,
-                      ProgressProcType progress_proc) {
-  const OwnLinkFrame frame(own_link);
+bool ReadEEPROMMemory(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks) {
+  const OwnLinkFrame frame(hooks.own_link);
+  ProgressBar* const progress_bar = hooks.progress_bar;
   if (!frame.ok()) return false;
   const int64_t count = transfer::ReadCount(byte_count, GetEEPROMMemorySize());
   // Rounded toward zero: a count of 0 still reads one block.
@@ -97,9 +96,9 @@ bool ReadEEPROMMemory(TVTXHexFile& image, MessagePump* pump, const uint8_t* canc
     if (b % kReadReportEvery == 0) {
       LogDot();
       if (progress_bar != nullptr) progress_bar->SetPosition(static_cast<int>(b));
-      if (progress_proc != nullptr) progress_proc(Percent(b, last_block));
-      if (pump != nullptr) pump->ProcessMessages();
-      if (CancelRequested(cancel)) {
+      hooks.progress(Percent(b, last_block));
+      if (hooks.pump != nullptr) hooks.pump->ProcessMessages();
+      if (CancelRequested(hooks.cancel)) {
         LogCancelled();
         return false;
       }

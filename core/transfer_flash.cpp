@@ -102,10 +102,9 @@ void SendWritePage(int64_t word_address) {
 
 // Steps after the size checks and the erase: the block loop, the closing page write and the
 // empty line. False after a cancel.
-bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, MessagePump* pump,
-                      const uint8_t* cancel, ProgressBar* progress_bar,
-                      ProgressProcType progress_proc, bool paged, int32_t page_size,
-                      uint32_t flash_size) {
+bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, const TransferHooks& hooks,
+                      bool paged, int32_t page_size, uint32_t flash_size) {
+  ProgressBar* const progress_bar = hooks.progress_bar;
   const int64_t blocks = transfer::CeilDiv(image.GetSize(), kBlockSize);
   if (progress_bar != nullptr) progress_bar->SetMaximum(static_cast<int>(blocks));
   Message("Writing Flash ", kMessagePlain);
@@ -118,7 +117,7 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, MessagePump* p
   if (paged && page_size < kBlockSize) small_pages.emplace(page_size, HasPollReady());
   Block block{};
   for (int64_t b = 0; b < blocks; ++b) {
-    if (progress_proc != nullptr) progress_proc(Percent(b, blocks));
+    hooks.progress(Percent(b, blocks));
     const int64_t w = kWordsPerBlock * b;
     extended.Select(w);
     // Small pages are written as soon as they are loaded: none waits for a later block.
@@ -141,11 +140,11 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, MessagePump* p
       committed = true;
       page_empty = true;
     }
-    if (pump != nullptr) pump->ProcessMessages();
+    if (hooks.pump != nullptr) hooks.pump->ProcessMessages();
     if (b % 2 == 0) {
       if (b % kWriteDotEvery == 0) LogDot();
       if (progress_bar != nullptr) progress_bar->SetPosition(static_cast<int>(b));
-      if (CancelRequested(cancel)) {
+      if (CancelRequested(hooks.cancel)) {
         LogCancelled();
         cancelled = true;
         break;
@@ -160,9 +159,8 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, MessagePump* p
   return !cancelled;
 }
 
-bool ReadFlashBlocks(TVTXHexFile& image, MessagePump* pump, const uint8_t* cancel,
-                     int64_t byte_count, ProgressBar* progress_bar,
-                     ProgressProcType progress_proc) {
+bool ReadFlashBlocks(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks) {
+  ProgressBar* const progress_bar = hooks.progress_bar;
   const uint32_t flash_size = GetFlashMemorySize();
   const int64_t count = transfer::ReadCount(byte_count, flash_size);
   ExtendedAddress extended(flash_size);
@@ -193,9 +191,9 @@ bool ReadFlashBlocks(TVTXHexFile& image, MessagePump* pump, const uint8_t* cance
     if (b % kReadReportEvery == 0) {
       LogDot();
       if (progress_bar != nullptr) progress_bar->SetPosition(static_cast<int>(b));
-      if (pump != nullptr) pump->ProcessMessages();
-      if (progress_proc != nullptr) progress_proc(Percent(b, blocks - 1));
-      if (CancelRequested(cancel)) {
+      if (hooks.pump != nullptr) hooks.pump->ProcessMessages();
+      hooks.progress(Percent(b, blocks - 1));
+      if (CancelRequested(hooks.cancel)) {
         LogCancelled();
         return false;
       }
@@ -206,10 +204,8 @@ bool ReadFlashBlocks(TVTXHexFile& image, MessagePump* pump, const uint8_t* cance
 
 }  // namespace
 
-bool WriteFlashMemory(TVTXHexFile& image, bool erase_first, MessagePump* pump,
-                      const uint8_t* cancel, ProgressBar* progress_bar, bool own_link,
-                      ProgressProcType progress_proc) {
-  const OwnLinkFrame frame(own_link);
+bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first, const TransferHooks& hooks) {
+  const OwnLinkFrame frame(hooks.own_link);
   if (!frame.ok()) return false;
   const uint32_t flash_size = GetFlashMemorySize();
   if (image.GetSize() > static_cast<int64_t>(flash_size)) {
@@ -226,22 +222,19 @@ bool WriteFlashMemory(TVTXHexFile& image, bool erase_first, MessagePump* pump,
   }
   // Writing over a chip that was not erased would only clear bits: stop when the erase failed.
   if (erase_first && !EraseChip(false)) return false;
-  if (!WriteFlashBlocks(image, erase_first, pump, cancel, progress_bar, progress_proc, paged,
-                        page_size, flash_size)) {
+  if (!WriteFlashBlocks(image, erase_first, hooks, paged, page_size, flash_size)) {
     return false;
   }
   return !LogUnsentReport("Writing Flash failed");
 }
 
-bool ReadFlashMemory(TVTXHexFile& image, MessagePump* pump, const uint8_t* cancel,
-                     int64_t byte_count, ProgressBar* progress_bar, bool own_link,
-                     ProgressProcType progress_proc) {
-  const OwnLinkFrame frame(own_link);
+bool ReadFlashMemory(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks) {
+  const OwnLinkFrame frame(hooks.own_link);
   if (!frame.ok()) return false;
   bool result = false;
   // The empty line closes the log on every way out, a failed block read included.
   try {
-    result = ReadFlashBlocks(image, pump, cancel, byte_count, progress_bar, progress_proc);
+    result = ReadFlashBlocks(image, byte_count, hooks);
   } catch (...) {
     LogEmptyLine();
     throw;

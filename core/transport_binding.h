@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/link.h"
-#include "hidport/hidport_abi.h"
 #include "platform/dynlib.h"
+#include "transport/command_report.h"
+#include "transport/hidport_abi.h"
 
 namespace flashet {
 

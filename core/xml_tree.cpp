@@ -184,10 +184,12 @@ XmlDocument XmlDocument::LoadFile(const std::string& path) {
   }
 }
 
-std::optional<XmlDocument> XmlDocument::TryLoadFile(const std::string& path) {
+std::optional<XmlDocument> XmlDocument::TryLoadFile(const std::string& path,
+                                                     std::string* reason) {
   try {
     return LoadFile(path);
-  } catch (const Error&) {
+  } catch (const Error& error) {
+    if (reason != nullptr) *reason = error.what();
     return std::nullopt;
   }
 }

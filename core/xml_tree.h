@@ -63,8 +63,10 @@ class XmlDocument {
   // enough to give an element tree.
   static XmlDocument LoadFile(const std::string& path);
   static XmlDocument LoadText(std::string_view text);
-  // Nothing when the file cannot be read or parsed.
-  static std::optional<XmlDocument> TryLoadFile(const std::string& path);
+  // Nothing when the file cannot be read or parsed; then `reason`, when given, receives the
+  // error LoadFile would have raised, for a log that says why.
+  static std::optional<XmlDocument> TryLoadFile(const std::string& path,
+                                                std::string* reason = nullptr);
 
   // The document element (the one element at the top level); no element when there is none.
   XmlElement Root() const;

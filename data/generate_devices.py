@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Generates the shipped device database AVR/devices.xml.
 
-    generate_devices.py [AVR_DATA_DIR] [-o OUTPUT]
+    generate_devices.py --sources AVR_DATA_DIR [-o OUTPUT]
+    generate_devices.py AVR_DATA_DIR [-o OUTPUT]
 
 AVR_DATA_DIR holds atdf/*.atdf (Microchip device files) and avrdude/avrdude.conf.in (avrdude's
-part database); it defaults to /work/shared/avr-data. Every ATDF device with an ISP interface
+part database); data/SOURCES.md names the public repositories and commits they come from.
+Without it the environment's FLASHET_AVR_SOURCES is used. Every ATDF device with an ISP interface
 is described. The generator stops with a message naming the device when the sources disagree
 or a field could not be described soundly, and then writes nothing.
 """
@@ -24,7 +26,6 @@ from devicegen.device_model import ModelError  # noqa: E402
 from devicegen.devices_xml import XmlTextError  # noqa: E402
 from devicegen.fuse_fields import FieldError  # noqa: E402
 
-DEFAULT_AVR_DATA = "/work/shared/avr-data"
 DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "AVR", "devices.xml")
 
 
@@ -73,13 +74,19 @@ def write_atomically(path, text):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("avr_data", nargs="?", default=DEFAULT_AVR_DATA,
-                        help="folder with atdf/ and avrdude/ (default: %(default)s)")
+    parser.add_argument("avr_data", nargs="?", default=None,
+                        help="folder with atdf/ and avrdude/ (the same as --sources)")
+    parser.add_argument("--sources", default=None,
+                        help="folder with atdf/ and avrdude/ (see data/SOURCES.md)")
     parser.add_argument("-o", "--output", default=DEFAULT_OUTPUT,
                         help="file to write (default: %(default)s)")
     args = parser.parse_args(argv)
+    sources = args.sources or args.avr_data or os.environ.get("FLASHET_AVR_SOURCES")
+    if not sources:
+        parser.error("no device data folder: pass --sources DIR or set FLASHET_AVR_SOURCES "
+                     "(data/SOURCES.md says where the files come from)")
     try:
-        entries = build_entries(args.avr_data)
+        entries = build_entries(sources)
         text = devices_xml.document_text(entries)
     except (AtdfError, ConfError, ModelError, XmlTextError, OSError, ET.ParseError) as error:
         print(f"generate_devices: {error}", file=sys.stderr)

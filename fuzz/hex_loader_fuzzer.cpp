@@ -6,6 +6,8 @@
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
 
+using flashet::TVTXHexFile;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flashet::fuzz::InputFile input(data, size);
   static TVTXHexFile image;

@@ -16,21 +16,4 @@ constexpr std::array<int8_t, 256> MakeDigitTable() {
 
 extern const std::array<int8_t, 256> kDigitValue = MakeDigitTable();
 
-std::string UpperHex(int64_t value, int width) {
-  const bool negative = value < 0;
-  // Through unsigned arithmetic so that the most negative value has a magnitude too.
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::array<char, 16> reversed{};
-  size_t length = 0;
-  do {
-    reversed[length++] = UpperDigit(static_cast<unsigned>(magnitude & 0xFu));
-    magnitude >>= 4;
-  } while (magnitude != 0);
-  const size_t padding = width > static_cast<int>(length) ? static_cast<size_t>(width) - length : 0;
-  std::string digits(negative ? "-" : "");
-  digits.append(padding, '0');
-  for (size_t i = length; i > 0; --i) digits.push_back(reversed[i - 1]);
-  return digits;
-}
-
 }  // namespace flashet::hex

@@ -21,8 +21,4 @@ inline int PairValue(const char* text) {
 
 inline char UpperDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xFu]; }
 
-// The value as upper-case hexadecimal digits, at least `width` of them; a negative value gets
-// a leading '-'.
-std::string UpperHex(int64_t value, int width);
-
 }  // namespace flashet::hex

@@ -6,10 +6,12 @@
 #include "hex/hex_record.h"
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
+#include "platform/hex_text.h"
 
+namespace flashet {
 namespace {
 
-using flashet::hex::RecordType;
+using hex::RecordType;
 
 // Real tools pad lines with blanks and editors add empty lines; neither carries data, and every
 // record is checked in full, so blanks around a record are dropped rather than refused.
@@ -20,9 +22,9 @@ std::string_view WithoutBlanks(std::string_view line) {
   return line;
 }
 
-int64_t BaseValue(const flashet::hex::Record& record, const flashet::hex::LinePlace& place) {
+int64_t BaseValue(const hex::Record& record, const hex::LinePlace& place) {
   if (record.count != 2) {
-    throw flashet::Error(flashet::hex::LineErrorText(
+    throw Error(hex::LineErrorText(
         place, "an extended address record holds 2 bytes, this one " +
                    std::to_string(record.count)));
   }
@@ -32,29 +34,32 @@ int64_t BaseValue(const flashet::hex::Record& record, const flashet::hex::LinePl
 }  // namespace
 
 void TVTXHexFile::LoadFromFile(const std::string& file_name) {
+  // Cleared before the open, so that a file that cannot be opened leaves an empty image, not the
+  // last file's bytes. The second Clear is the loader's documented order and stays for that; it
+  // costs one fill of the buffer and changes nothing.
   Clear();
-  flashet::hex::LineReader reader(file_name);
+  hex::LineReader reader(file_name);
   Clear();
 
   int64_t segment_base = 0;
   int64_t linear_base = 0;
-  flashet::hex::Record record;
+  hex::Record record;
   std::string_view line;
   bool any_line = false;
   while (reader.Next(line)) {
     any_line = true;
     const std::string_view text = WithoutBlanks(line);
     if (text.empty()) continue;
-    const flashet::hex::LinePlace place{file_name, reader.line_number()};
-    flashet::hex::ParseRecord(text, place, record);
+    const hex::LinePlace place{file_name, reader.line_number()};
+    hex::ParseRecord(text, place, record);
     switch (record.type) {
       case RecordType::EndOfFile:
         return;  // whatever follows the end record is not part of the file's data
       case RecordType::Data: {
         const int64_t address = record.address + segment_base + linear_base;
         if (record.count > 0 && address + record.count > ImageCapacity) {
-          throw flashet::Error("Out of range. File contains data for address 0x" +
-                               flashet::hex::UpperHex(address, 2) + ".");
+          throw Error("Out of range. File contains data for address 0x" + HexText(address, 2) +
+                      ".");
         }
         WriteBytes(record.data.data(), record.count, address);
         break;
@@ -70,7 +75,9 @@ void TVTXHexFile::LoadFromFile(const std::string& file_name) {
     }
   }
   // A download cut short must not be programmed as if it were the whole file.
-  if (!any_line) throw flashet::Error("Hex file '" + file_name + "' is empty.");
-  throw flashet::Error("Hex file '" + file_name +
-                       "' ends without the end record ':00000001FF'; it may be incomplete.");
+  if (!any_line) throw Error("Hex file '" + file_name + "' is empty.");
+  throw Error("Hex file '" + file_name +
+              "' ends without the end record ':00000001FF'; it may be incomplete.");
 }
+
+}  // namespace flashet

@@ -2,6 +2,7 @@
 
 #include "hex/hex_digits.h"
 #include "platform/error.h"
+#include "platform/hex_text.h"
 
 namespace flashet::hex {
 namespace {
@@ -83,7 +84,7 @@ void ParseRecord(std::string_view text, const LinePlace& place, Record& record) 
   for (const char c : text) {
     if (!IsPrintable(c)) {
       Fail(place, "the line holds the character 0x" +
-                      UpperHex(static_cast<unsigned char>(c), 2) + ", which no hex record holds");
+                      HexText(static_cast<unsigned char>(c), 2) + ", which no hex record holds");
     }
   }
   if (text.empty() || text.front() != ':') Fail(place, "a record must start with ':'");
@@ -117,8 +118,8 @@ void ParseRecord(std::string_view text, const LinePlace& place, Record& record) 
   const int found = ReadField(text, expected_length - 2, 2, place, "the checksum");
   const unsigned expected = (0x100u - (sum & 0xFFu)) & 0xFFu;
   if (static_cast<unsigned>(found) != expected) {
-    Fail(place, "wrong checksum: expected " + UpperHex(expected, 2) + ", found " +
-                    UpperHex(found, 2));
+    Fail(place, "wrong checksum: expected " + HexText(expected, 2) + ", found " +
+                    HexText(found, 2));
   }
 
   record.type = static_cast<RecordType>(type);

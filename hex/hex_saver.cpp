@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 
+namespace flashet {
 namespace {
 
 constexpr int64_t kBytesPerRecord = 16;
@@ -85,6 +86,8 @@ void TVTXHexFile::SaveToFile(const std::string& file_name) const {
   } catch (const std::exception&) {
     // Whatever failed (creating, writing, flushing, renaming, memory), the old file is whole
     // and the user reads one text for it.
-    throw flashet::Error("File '" + file_name + "' could not be created or accesed!");
+    throw Error("File '" + file_name + "' could not be created or accesed!");
   }
 }
+
+}  // namespace flashet

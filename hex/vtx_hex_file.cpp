@@ -5,16 +5,18 @@
 
 #include "hex/hex_digits.h"
 #include "platform/error.h"
+#include "platform/hex_text.h"
 
+namespace flashet {
 namespace {
 
 constexpr uint8_t kErased = 0xFF;
 
 // `first` is the first address of the refused range that lies outside the image.
 [[noreturn]] void RefuseOutside(int64_t first) {
-  throw flashet::Error("Out of range. Address 0x" + flashet::hex::UpperHex(first, 2) +
-                       " lies outside the image (0x00 to 0x" +
-                       flashet::hex::UpperHex(TVTXHexFile::ImageCapacity - 1, 2) + ").");
+  throw Error("Out of range. Address 0x" + HexText(first, 2) +
+              " lies outside the image (0x00 to 0x" + HexText(TVTXHexFile::ImageCapacity - 1, 2) +
+              ").");
 }
 
 // Refuses, before anything is stored, a range of `count` > 0 addresses that leaves the image.
@@ -94,3 +96,5 @@ bool TVTXHexFile::CompareWith(const TVTXHexFile& other, int64_t& address) const 
   }
   return true;
 }
+
+}  // namespace flashet

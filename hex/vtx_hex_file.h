@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace flashet {
+
 class TVTXHexFile {
  public:
   static constexpr int64_t ImageCapacity = 0x80000;
@@ -49,3 +51,5 @@ class TVTXHexFile {
   std::unique_ptr<uint8_t[]> data_;
   int64_t size_ = 0;
 };
+
+}  // namespace flashet

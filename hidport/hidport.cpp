@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "hidport/hid_device_access.h"
-#include "hidport/hidport_abi.h"
-#include "hidport/programmer_choice.h"
-#include "hidport/programmer_list_abi.h"
+#include "transport/hidport_abi.h"
+#include "transport/programmer_choice.h"
+#include "transport/programmer_list_abi.h"
 
 namespace flashet::hidport {
 namespace {

@@ -3,7 +3,10 @@
 namespace flashet::sim {
 namespace {
 
-// Command codes as the host sends them.
+// Command codes as the host sends them. Written down here a second time, from the programmer's
+// side, and deliberately not taken from the core's table in core/link.h: the virtual programmer
+// is an independent check of the core, so a wrong code in the core makes the tests fail instead
+// of being shared by both ends. Only the report framing (transport/) is common.
 enum Command : uint8_t {
   kEnterProgramming = 0x01,
   kIspInstruction = 0x02,

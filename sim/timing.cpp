@@ -3,18 +3,18 @@
 #include <array>
 #include <thread>
 
-#include "hidport/hidport_abi.h"
+#include "transport/hidport_abi.h"
+#include "transport/spi_clock.h"
 
 namespace flashet::sim {
 namespace {
 
-constexpr std::array<int64_t, 7> kClockHz = {1000, 5000, 50000, 100000, 280000, 560000, 1120000};
 constexpr std::chrono::milliseconds kReportTime{1};
 
 }  // namespace
 
 int64_t SpiClockHz(uint8_t index) {
-  return index < kClockHz.size() ? kClockHz[index] : kClockHz.back();
+  return index < kSPIClockHz.size() ? kSPIClockHz[index] : kSPIClockHz.back();
 }
 
 std::chrono::microseconds IspDuration(const IspWork& work, uint8_t index) {

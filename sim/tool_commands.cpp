@@ -9,6 +9,7 @@
 
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
+#include "platform/hex_text.h"
 #include "platform/libpath.h"
 #include "sim/chip_state.h"
 
@@ -75,12 +76,6 @@ int64_t ParseCount(const std::string& option, const std::string& text, int64_t m
                 ", not '" + text + "'");
   }
   return value;
-}
-
-std::string HexByte(uint8_t value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value);
-  return text;
 }
 
 std::string FaultsText(const ChipState& chip) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/hex_text.h"
 
 namespace flashet::sim {
 
@@ -20,14 +21,12 @@ TraceLog::~TraceLog() {
 }
 
 std::string TraceLog::FormatLine(char direction, const uint8_t* report, size_t length) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string line(1, direction);
   line.reserve(2 + length * 3);
   line += ' ';
   for (size_t i = 0; i < length; ++i) {
     if (i > 0) line += ' ';
-    line += kDigits[report[i] >> 4];
-    line += kDigits[report[i] & 0x0F];
+    line += HexByte(report[i]);
   }
   line += '\n';
   return line;

@@ -17,9 +17,9 @@
 #include <string>
 #include <type_traits>
 
-#include "hidport/hidport_abi.h"
-#include "hidport/programmer_choice.h"
-#include "hidport/programmer_list_abi.h"
+#include "transport/hidport_abi.h"
+#include "transport/programmer_choice.h"
+#include "transport/programmer_list_abi.h"
 #include "platform/error.h"
 #include "sim/chip_state.h"
 #include "sim/firmware.h"

@@ -28,16 +28,15 @@
 #include <vector>
 
 #include "hex/vtx_hex_file.h"
+#include "tests/support/stage.h"
 
 extern char** environ;
 
 namespace {
 
-std::string StageDir() {
-  const char* from_environment = std::getenv("FLASHET_STAGE_DIR");
-  if (from_environment != nullptr && *from_environment != '\0') return from_environment;
-  return FLASHET_BUILD_STAGE_DIR;
-}
+using flashet::TVTXHexFile;
+
+using flashet::test::StageDir;
 
 double Seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using flashet::TVTXHexFile;
+
 void FillRandom(TVTXHexFile& image, int64_t size, uint32_t seed) {
   std::mt19937 random(seed);
   for (int64_t address = 0; address < size; ++address) {

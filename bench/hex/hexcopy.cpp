@@ -5,6 +5,8 @@
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
 
+using flashet::TVTXHexFile;
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: hexcopy IN.hex OUT.hex\n");

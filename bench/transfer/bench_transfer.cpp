@@ -14,18 +14,21 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/device_database.h"
 #include "core/transfer.h"
 #include "hex/vtx_hex_file.h"
+#include "tests/support/process.h"
+#include "tests/support/stage.h"
 
 namespace {
 
-std::string StageDir() {
-  const char* from_environment = std::getenv("FLASHET_STAGE_DIR");
-  if (from_environment != nullptr && *from_environment != '\0') return from_environment;
-  return FLASHET_BUILD_STAGE_DIR;
-}
+using flashet::TVTXHexFile;
+
+using flashet::test::SimLibPath;
+using flashet::test::SourceFile;
+using flashet::test::StagedProgram;
 
 double CpuSeconds() {
   rusage usage{};
@@ -43,9 +46,9 @@ class BenchChip {
       : folder_(std::filesystem::temp_directory_path() /
                 ("flashet-bench-transfer-" + std::to_string(std::random_device{}()))) {
     std::filesystem::create_directories(folder_);
-    setenv("FLASHET_LIBPATH", (StageDir() + "/lib/flashet-sim/").c_str(), 1);
+    setenv("FLASHET_LIBPATH", SimLibPath().c_str(), 1);
     setenv("FLASHET_SIM_CHIP", chip().c_str(), 1);
-    ok_ = Tool("create " + chip() + " --device " + device + " --devices " + DevicesFile()) &&
+    ok_ = Tool({"create", chip(), "--device", device, "--devices", DevicesFile()}) &&
           flashet::LoadDeviceFile(DevicesFile()) && flashet::FindDeviceByName(device);
   }
   ~BenchChip() { std::filesystem::remove_all(folder_); }
@@ -55,7 +58,7 @@ class BenchChip {
   bool ok() const { return ok_; }
   bool Trace(bool on) {
     std::filesystem::remove(chip() + "/trace.log");
-    return Tool("trace " + chip() + (on ? " on" : " off"));
+    return Tool({"trace", chip(), on ? "on" : "off"});
   }
   int64_t TracedReports() const {
     std::ifstream trace(chip() + "/trace.log");
@@ -66,11 +69,10 @@ class BenchChip {
   }
 
  private:
-  static std::string DevicesFile() { return std::string(FLASHET_SOURCE_DIR) + "/data/AVR/devices.xml"; }
+  static std::string DevicesFile() { return SourceFile("data/AVR/devices.xml"); }
   std::string chip() const { return (folder_ / "chip").string(); }
-  static bool Tool(const std::string& arguments) {
-    const std::string command = StageDir() + "/bin/flashet-sim " + arguments + " >/dev/null";
-    return std::system(command.c_str()) == 0;
+  static bool Tool(const std::vector<std::string>& arguments) {
+    return flashet::test::RunProcess(StagedProgram("flashet-sim"), arguments, {}).exit_code == 0;
   }
 
   std::filesystem::path folder_;
@@ -106,8 +108,8 @@ void BM_WriteThenReadFlash(benchmark::State& state, const char* device) {
   // One traced run for the report count.
   chip.Trace(true);
   TVTXHexFile traced;
-  if (!flashet::WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr) ||
-      !flashet::ReadFlashMemory(traced, nullptr, nullptr, 0, nullptr, true, nullptr)) {
+  if (!flashet::WriteFlashMemory(image, true) ||
+      !flashet::ReadFlashMemory(traced, 0)) {
     return state.SkipWithError("the traced run failed");
   }
   const int64_t reports = chip.TracedReports();
@@ -119,8 +121,8 @@ void BM_WriteThenReadFlash(benchmark::State& state, const char* device) {
     TVTXHexFile read;
     const double before = CpuSeconds();
     const bool written =
-        flashet::WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr);
-    const bool was_read = flashet::ReadFlashMemory(read, nullptr, nullptr, 0, nullptr, true, nullptr);
+        flashet::WriteFlashMemory(image, true);
+    const bool was_read = flashet::ReadFlashMemory(read, 0);
     cpu += CpuSeconds() - before;
     int64_t difference = -1;
     if (!written || !was_read || !image.CompareWith(read, difference)) {

@@ -91,7 +91,7 @@ TEST_F(ChipOperationsTest, ReadSignatureGivesTheThreeBytesInOrderWithTheirLines)
     SCOPED_TRACE(c.set[0] + c.set[1] + c.set[2]);
     std::vector<std::string> set_arguments = {"--signature"};
     set_arguments.insert(set_arguments.end(), c.set.begin(), c.set.end());
-    chip().Tool("set", set_arguments);
+    chip().Sim("set", set_arguments);
     chip().StartTrace();
     log_.clear();
 
@@ -137,7 +137,7 @@ TEST_F(ChipOperationsTest, LockByteIsWrittenThroughItsCommandAndReadBack) {
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({{"Writing lock bits.", 0, 1},
                                                     {"Lock bits written.", 2, 1}})));
   EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "0B FC", "10"));
-  EXPECT_EQ(chip().Shown("lock"), "FC");
+  EXPECT_EQ(chip().Show("lock"), "FC");
 
   log_.clear();
   uint8_t lock = 0;
@@ -148,7 +148,7 @@ TEST_F(ChipOperationsTest, LockByteIsWrittenThroughItsCommandAndReadBack) {
 }
 
 TEST_F(ChipOperationsTest, LockByteReadShowsWhatTheChipHolds) {
-  chip().Tool("set", {"--lock", "3E"});
+  chip().Sim("set", {"--lock", "3E"});
   uint8_t lock = 0;
   EXPECT_TRUE(ReadLockByte(lock, true));
   EXPECT_EQ(lock, 0x3E);

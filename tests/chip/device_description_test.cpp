@@ -61,7 +61,7 @@ TEST_F(DeviceDescriptionTest, FuseBytesWithoutAWritePatternNameTheFailureInTheWi
   EXPECT_GT(error.size(), std::string("Write fuse instruction definition for TESTNOWRITE invalid! ").size())
       << "the window's form carries the underlying failure";
   EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "10"));
-  EXPECT_EQ(chip().Shown("fuses"), "62");
+  EXPECT_EQ(chip().Show("fuses"), "62");
 }
 
 TEST_F(DeviceDescriptionTest, FuseBytesWithoutAWritePatternEndAtInvalidInTheLibrarysForm) {
@@ -85,7 +85,7 @@ TEST_F(DeviceDescriptionTest, ShortPatternsAreRefusedBeforeAnInstructionGoesOut)
   EXPECT_THAT(ErrorOf([] { WriteFuseBytes(0x00, 0x00, 0x00, true); }),
               StartsWith("Write fuse instruction definition for TESTSHORTPATTERN invalid! "));
   EXPECT_EQ(chip().CountRequests(CMD_SPI_INSTRUCTION), 0);
-  EXPECT_EQ(chip().Shown("fuses"), "62");
+  EXPECT_EQ(chip().Show("fuses"), "62");
   EXPECT_EQ(low, 0x11);
 }
 
@@ -119,7 +119,7 @@ TEST_F(DeviceDescriptionTest, FlashPagesTheBlockWriterCannotFillAreRefusedBefore
     TVTXHexFile image;
     const uint8_t bytes[] = {0x01, 0x02, 0x03};
     image.WriteBytes(bytes, sizeof bytes, 0);
-    EXPECT_FALSE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+    EXPECT_FALSE(WriteFlashMemory(image, true));
     EXPECT_THAT(Messages(),
                 ElementsAre(kEntering, kEnabled,
                             LoggedMessage{"Flash page size of " + device + " (" + page_size +
@@ -138,7 +138,7 @@ TEST_F(DeviceDescriptionTest, SmallPagesWithoutReadyPollingWaitInsteadOfPolling)
   std::vector<uint8_t> bytes(40);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
   image.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
-  EXPECT_TRUE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_TRUE(WriteFlashMemory(image, true));
   int polls = 0;
   int page_writes = 0;
   for (const std::string& request : chip().Requests()) {

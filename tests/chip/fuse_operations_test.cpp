@@ -62,7 +62,7 @@ TEST_F(FuseOperationsTest, WritingThreeFuseBytesSendsThreeInstructionsInOrder) {
                                       LoggedMessage{"Writing fuse byte (extended): 0xFD.", 2, 1},
                                       LoggedMessage{"Programming mode disable.", 0, 1}));
   // The chip has only those three bits: the others read 1, as on silicon.
-  EXPECT_EQ(chip().Shown("fuses"), "E2 D9 FD");
+  EXPECT_EQ(chip().Show("fuses"), "E2 D9 FD");
   log_.clear();
   uint8_t low = 0, high = 0, extended = 0;
   EXPECT_TRUE(ReadFuseBytes(low, high, extended, true));
@@ -71,7 +71,7 @@ TEST_F(FuseOperationsTest, WritingThreeFuseBytesSendsThreeInstructionsInOrder) {
 
 TEST_F(FuseOperationsTest, ReadingThreeFuseBytesUsesTheReadPatterns) {
   UseDevice("ATmega328P");
-  chip().Tool("set", {"--fuses", "E2", "D9", "FD"});
+  chip().Sim("set", {"--fuses", "E2", "D9", "FD"});
   chip().StartTrace();
   uint8_t low = 0, high = 0, extended = 0;
   EXPECT_TRUE(ReadFuseBytes(low, high, extended, true));
@@ -94,7 +94,7 @@ TEST_F(FuseOperationsTest, ATwoFuseChipIgnoresTheExtendedByteBothWays) {
   EXPECT_TRUE(WriteFuseBytes(0x7A, 0xFB, 0x00, true));
   EXPECT_THAT(chip().Requests(),
               ElementsAre("65", "01", "02 AC A0 00 7A", "02 AC A8 00 FB", "10"));
-  EXPECT_EQ(chip().Shown("fuses"), "7A FB");
+  EXPECT_EQ(chip().Show("fuses"), "7A FB");
 
   log_.clear();
   uint8_t low = 0, high = 0, extended = 0x5C;

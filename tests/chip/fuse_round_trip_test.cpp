@@ -12,6 +12,7 @@
 #include "core/device_database.h"
 #include "core/fuse_definitions.h"
 #include "core/link.h"
+#include "platform/hex_text.h"
 #include "tests/chip/virtual_chip.h"
 
 namespace flashet::test {
@@ -26,15 +27,6 @@ std::vector<std::string> DevicesWithFuses() {
     if (FindDeviceByName(name) && GetFuseByteCount() > 0) names.push_back(name);
   }
   return names;
-}
-
-std::string HexText(uint8_t value) {
-  std::ostringstream text;
-  text << std::uppercase << std::hex;
-  text.width(2);
-  text.fill('0');
-  text << static_cast<unsigned>(value);
-  return text.str();
 }
 
 uint8_t ParseHex(const std::string& text) {
@@ -74,7 +66,7 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
   FusePatterns patterns;
   GetFuseWritePatterns(patterns);
 
-  const std::vector<uint8_t> factory = ParseHexList(chip().Shown("fuses"));
+  const std::vector<uint8_t> factory = ParseHexList(chip().Show("fuses"));
   ASSERT_EQ(factory.size(), count);
   // Each byte with the bits of its first field turned over: a value the chip does not hold yet.
   std::array<uint8_t, 3> values = {0x12, 0x34, 0x56};
@@ -85,19 +77,19 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
     values[k] = static_cast<uint8_t>(factory[k] ^ GetFuseFieldMask(fuse_byte, 0));
     expected.push_back(HeldByChip(patterns[k], values[k]));
     write_lines.push_back({std::string("Writing fuse byte (") + kFuseByteNames[k] + "): 0x" +
-                               HexText(values[k]) + ".",
+                               HexByte(values[k]) + ".",
                            2, 1});
   }
 
   chip().StartTrace();
   ASSERT_TRUE(WriteFuseBytes(values[0], values[1], values[2], true));
   EXPECT_EQ(chip().CountRequests(CMD_SPI_INSTRUCTION), static_cast<int>(count));
-  EXPECT_EQ(ParseHexList(chip().Shown("fuses")), expected);
+  EXPECT_EQ(ParseHexList(chip().Show("fuses")), expected);
   const std::vector<LoggedMessage>& messages = Messages();
   ASSERT_EQ(messages.size(), count + 3);
   EXPECT_EQ(std::vector<LoggedMessage>(messages.begin() + 2, messages.end() - 1), write_lines);
 
-  const uint8_t factory_lock = ParseHex(chip().Shown("lock"));
+  const uint8_t factory_lock = ParseHex(chip().Show("lock"));
   log_.clear();
   {
     // Read back and lock within one frame: the operations also serve a caller's open link.
@@ -111,7 +103,7 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
     for (size_t k = 0; k < count; ++k) {
       EXPECT_EQ(Messages().at(2 + k),
                 (LoggedMessage{std::string("Fuse byte (") + kFuseByteNames[k] + ") read: 0x" +
-                                   HexText(expected[k]) + ".",
+                                   HexByte(expected[k]) + ".",
                                2, 1}));
     }
     ASSERT_TRUE(WriteLockByte(0xFC, false));
@@ -119,7 +111,7 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
     ASSERT_TRUE(ReadLockByte(lock, false));
     EXPECT_EQ(lock, factory_lock & 0xFC);
   }
-  EXPECT_EQ(ParseHex(chip().Shown("lock")), factory_lock & 0xFC);
+  EXPECT_EQ(ParseHex(chip().Show("lock")), factory_lock & 0xFC);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedDevices, FuseRoundTripTest,

@@ -30,7 +30,7 @@ std::vector<std::string> HealthyTrace(const std::vector<std::string>& words) {
   healthy.Sim("trace", {"on"});
   const ProcessResult result = healthy.RunCmd(words);
   EXPECT_NE(result.exit_code, 1) << result.out << result.err;
-  return healthy.Trace();
+  return healthy.TraceLines();
 }
 
 // The 0-based count of replies read before the reply to the `nth` (0-based) request `command`.

@@ -3,8 +3,9 @@
 
     check_generated_current.py GENERATOR COMMITTED_XML DATA_DIR [DATA_DIR ...]
 
-The first DATA_DIR that exists is used. When none exists the check cannot run: it says so and
-exits with 77, which CTest reports as skipped.
+The first DATA_DIR that holds atdf/ is used. When none does the check cannot run: it says so
+and exits with 77, which CTest reports as skipped, except in CI (environment CI=true), where the
+sources must be there and their absence fails the check.
 """
 
 import difflib
@@ -23,7 +24,13 @@ def main(argv):
     generator, committed, candidates = argv[1], argv[2], argv[3:]
     data_dir = next((d for d in candidates if os.path.isdir(os.path.join(d, "atdf"))), None)
     if data_dir is None:
-        print("skipped: no AVR device data found in " + ", ".join(candidates))
+        where = ", ".join(candidates)
+        if os.environ.get("CI", "").lower() == "true":
+            print(f"failed: no AVR device data (atdf/, avrdude/) in {where}; CI must provide "
+                  "it (set FLASHET_AVR_SOURCES, see data/SOURCES.md)")
+            return 1
+        print(f"skipped: no AVR device data (atdf/, avrdude/) in {where}; configure with "
+              "-DFLASHET_AVR_SOURCES=DIR to run this check (see data/SOURCES.md)")
         return SKIPPED
 
     with tempfile.TemporaryDirectory() as temp:

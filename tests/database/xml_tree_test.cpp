@@ -142,6 +142,17 @@ TEST(XmlTree, UnreadableFilesAreErrorsNamingThePath) {
       XmlDocument::TryLoadFile(test::WriteTextFile(dir, "cut.xml", "<r><a>")).has_value());
 }
 
+TEST(XmlTree, TryLoadFileKeepsTheReasonItFailed) {
+  const test::TempDir dir;
+  const std::string missing = dir.file("missing.xml");
+  std::string reason;
+  EXPECT_FALSE(XmlDocument::TryLoadFile(missing, &reason).has_value());
+  EXPECT_EQ(reason, missing + ": No such file or directory");
+  const std::string cut = test::WriteTextFile(dir, "cut.xml", "<r><a>");
+  EXPECT_FALSE(XmlDocument::TryLoadFile(cut, &reason).has_value());
+  EXPECT_EQ(reason.rfind(cut, 0), 0u) << reason;
+}
+
 TEST(XmlTree, FilesAreReadByteForByte) {
   const test::TempDir dir;
   const std::string path =

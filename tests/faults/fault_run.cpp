@@ -120,7 +120,7 @@ FaultRun::Exchanges FaultRun::CountCleanRun() {
   const ProcessResult result = Run({});
   chip_.Sim("trace", {"off"});
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
-  const std::vector<std::string> trace = chip_.Trace();
+  const std::vector<std::string> trace = chip_.TraceLines();
   Exchanges exchanges;
   exchanges.reports = static_cast<int>(trace.size());
   exchanges.reads = CountPrefixed(trace, '<');

@@ -43,14 +43,14 @@ class MainWindowTest : public WindowTest {
   // The clock index of every CMD_SET_SPI_CLOCK request the chip traced.
   std::vector<int> ClocksSent() {
     std::vector<int> clocks;
-    for (const std::string& line : chip_.Trace()) {
+    for (const std::string& line : chip_.TraceLines()) {
       if (line.rfind("> 00 11 ", 0) == 0) clocks.push_back(std::stoi(line.substr(8, 2), nullptr, 16));
     }
     return clocks;
   }
   int SignatureReads() {
     int reads = 0;
-    for (const std::string& line : chip_.Trace()) reads += line.rfind("> 00 05 ", 0) == 0 ? 1 : 0;
+    for (const std::string& line : chip_.TraceLines()) reads += line.rfind("> 00 05 ", 0) == 0 ? 1 : 0;
     return reads;
   }
 };

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "tests/cmd/cmd_fixture.h"
-#include "tests/cmd/process.h"
+#include "tests/support/process.h"
 #include "tests/support/stage.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,7 +85,7 @@ class XvfbTest : public ::testing::Test {
 
 bool TraceHas(const VirtualChip& chip, const std::string& prefix, int count) {
   int seen = 0;
-  for (const std::string& line : chip.Trace()) seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  for (const std::string& line : chip.TraceLines()) seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
   return seen >= count;
 }
 
@@ -124,7 +124,7 @@ TEST_F(XvfbTest, F5IdentifiesAtOneKilohertzAndTheWindowClosesCleanly) {
 
   // Identification runs at 1 kHz: the clock request (index 0) comes before the signature reads.
   std::vector<std::string> requests;
-  for (const std::string& line : chip.Trace()) {
+  for (const std::string& line : chip.TraceLines()) {
     if (line.rfind("> 00 11 ", 0) == 0 || line.rfind("> 00 05 ", 0) == 0) requests.push_back(line.substr(0, 10));
   }
   EXPECT_THAT(requests, ::testing::ElementsAre("> 00 11 00", "> 00 05 00", "> 00 05 01", "> 00 05 02"));

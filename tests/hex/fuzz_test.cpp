@@ -17,6 +17,8 @@
 
 namespace {
 
+using flashet::TVTXHexFile;
+
 using flashet::test::Record;
 using flashet::test::RandomBytes;
 

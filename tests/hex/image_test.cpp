@@ -12,6 +12,8 @@
 
 namespace {
 
+using flashet::TVTXHexFile;
+
 constexpr int64_t kCapacity = TVTXHexFile::ImageCapacity;
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();

@@ -15,6 +15,8 @@
 
 namespace {
 
+using flashet::TVTXHexFile;
+
 using flashet::test::Record;
 using flashet::test::TempDir;
 using flashet::test::WriteText;

@@ -9,15 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hex/vtx_hex_file.h"
 #include "tests/hex/hex_files.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using flashet::TVTXHexFile;
 using flashet::test::TempDir;
 
 const std::string kSrecCat = "/usr/bin/srec_cat";
@@ -39,10 +42,17 @@ const Layout kAbove64K{"Above64K", {{0, 0x18000}}};
 const Layout kSparse{"Sparse", {{0x0000, 40}, {0xFFE0, 0x40}, {0x2A001, 77}, {0x7FF00, 0x100}}};
 const Layout kFull{"Full", {{0, kCapacity}}};
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+// Runs a peer tool with these words; fails the test with its error output when it fails.
+void RunTool(const std::string& program, const std::vector<std::string>& words) {
+  const flashet::test::ProcessResult result = flashet::test::RunProcess(program, words, {});
+  ASSERT_EQ(result.exit_code, 0) << program << ": " << result.err;
+}
 
-void RunTool(const std::string& command) {
-  ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> words;
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
 }
 
 std::string Hex(int64_t value) {
@@ -53,14 +63,14 @@ std::string Hex(int64_t value) {
 
 // Writes each chunk of random bytes as a binary file; returns the srec_cat inputs that place
 // them at their addresses.
-std::string ChunkInputs(const Layout& layout, const TempDir& folder) {
-  std::string inputs;
+std::vector<std::string> ChunkInputs(const Layout& layout, const TempDir& folder) {
+  std::vector<std::string> inputs;
   uint32_t seed = 99;
   for (const Chunk& chunk : layout.chunks) {
     const std::string path = folder.file("chunk" + std::to_string(seed) + ".bin");
     const auto bytes = flashet::test::RandomBytes(seed++, static_cast<size_t>(chunk.length));
     flashet::test::WriteText(path, std::string(bytes.begin(), bytes.end()));
-    inputs += " " + Quoted(path) + " -binary -offset " + Hex(chunk.address);
+    inputs.insert(inputs.end(), {path, "-binary", "-offset", Hex(chunk.address)});
   }
   return inputs;
 }
@@ -68,8 +78,8 @@ std::string ChunkInputs(const Layout& layout, const TempDir& folder) {
 // The whole address space of the image as srec_cat reads the file, gaps filled with 0xFF.
 std::vector<uint8_t> SrecCatBytes(const std::string& hex_file, const TempDir& folder) {
   const std::string binary = folder.file("srec_cat_view.bin");
-  RunTool(kSrecCat + " " + Quoted(hex_file) + " -intel -fill 0xFF 0 " + Hex(kCapacity) + " -o " +
-      Quoted(binary) + " -binary");
+  RunTool(kSrecCat,
+          {hex_file, "-intel", "-fill", "0xFF", "0", Hex(kCapacity), "-o", binary, "-binary"});
   const std::string text = flashet::test::ReadText(binary);
   return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -125,8 +135,10 @@ TEST_P(HexPeerSrecCat, BothDirectionsAgree) {
   const auto& [variant, layout] = GetParam();
   TempDir folder;
   const std::string peer_file = folder.file("srec_cat.hex");
-  RunTool(kSrecCat + ChunkInputs(layout, folder) + " -o " + Quoted(peer_file) + " -intel " +
-      variant.output_options);
+  std::vector<std::string> words = ChunkInputs(layout, folder);
+  words.insert(words.end(), {"-o", peer_file, "-intel"});
+  for (const std::string& option : Words(variant.output_options)) words.push_back(option);
+  RunTool(kSrecCat, words);
   // The file really has the shape this variant stands for.
   const std::string text = flashet::test::ReadText(peer_file);
   if (layout.chunks.front().length >= 255) {
@@ -163,8 +175,7 @@ TEST(HexPeerAvrObjcopy, BothDirectionsAgree) {
     const auto bytes = flashet::test::RandomBytes(5, static_cast<size_t>(LayoutEnd(layout)));
     flashet::test::WriteText(folder.file("in.bin"), std::string(bytes.begin(), bytes.end()));
     const std::string peer_file = folder.file("objcopy.hex");
-    RunTool(kAvrObjcopy + " -I binary -O ihex " + Quoted(folder.file("in.bin")) + " " +
-        Quoted(peer_file));
+    RunTool(kAvrObjcopy, {"-I", "binary", "-O", "ihex", folder.file("in.bin"), peer_file});
     ExpectBothDirectionsAgree(peer_file, layout, folder);
   }
 }

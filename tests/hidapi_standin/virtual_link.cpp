@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "hidport/programmer_choice.h"
+#include "transport/programmer_choice.h"
 
 namespace flashet::standin {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "hidport/hidport_abi.h"
+#include "transport/hidport_abi.h"
 #include "platform/dynlib.h"
 
 namespace flashet::standin {

@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "hidport/hidport_abi.h"
 #include "platform/dynlib.h"
+#include "tests/support/process.h"
 #include "tests/support/stage.h"
+#include "transport/hidport_abi.h"
 
 namespace flashet::test {
 namespace {
@@ -30,13 +31,10 @@ class RealTransportTest : public ::testing::Test {
 };
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
-  const std::string command = "nm -D --defined-only '" + path + "'";
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  const ProcessResult nm = RunProcess("nm", {"-D", "--defined-only", path}, {});
   std::set<std::string> symbols;
-  if (!pipe) return symbols;
-  std::array<char, 512> line{};
-  while (fgets(line.data(), static_cast<int>(line.size()), pipe.get()) != nullptr) {
-    std::istringstream fields(line.data());
+  for (const std::string& line : SplitLines(nm.out)) {
+    std::istringstream fields(line);
     std::string address, type, name;
     if (fields >> address >> type >> name) symbols.insert(name);
   }

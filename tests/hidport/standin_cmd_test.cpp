@@ -60,7 +60,7 @@ class SameRunOnBothTransports : public ::testing::Test {
     EXPECT_EQ(on_real.exit_code, 0) << on_real.out << on_real.err;
     EXPECT_EQ(Replaced(on_real.out, real_chip_.file(""), virtual_chip_.file("")), on_virtual.out);
     EXPECT_EQ(on_real.err, on_virtual.err);
-    EXPECT_EQ(real_chip_.Trace(), virtual_chip_.Trace()) << "the reports on the wire differ";
+    EXPECT_EQ(real_chip_.TraceLines(), virtual_chip_.TraceLines()) << "the reports on the wire differ";
   }
 
   VirtualChip virtual_chip_{"ATmega328P"};

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "hidport/hidport_abi.h"
-#include "hidport/programmer_list_abi.h"
+#include "transport/hidport_abi.h"
+#include "transport/programmer_list_abi.h"
 #include "platform/dynlib.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/hidapi_standin/standin_observer.h"

@@ -9,7 +9,7 @@
 
 #include "platform/error.h"
 #include "tests/link/link_fixture.h"
-#include "tests/link/sleep_recorder.h"
+#include "tests/link/pause_recorder.h"
 
 namespace flashet::test {
 namespace {
@@ -167,16 +167,16 @@ TEST_F(LinkOperationTest, NoProgrammerFailsEveryOperationAndLoadsAfreshAfterward
 // the pauses requested.
 struct TimedRead {
   Clock::duration elapsed;
-  std::vector<std::chrono::nanoseconds> pauses;
+  std::vector<std::chrono::milliseconds> pauses;
 };
 
 TimedRead TimeVersionRead() {
   uint8_t major = 0;
   uint8_t minor = 0;
-  ClearRecordedSleeps();
+  const PauseRecorder recorder;
   const auto started = Clock::now();
   ReadFirmwareVersion(major, minor);
-  return {Clock::now() - started, RecordedSleeps()};
+  return {Clock::now() - started, recorder.pauses()};
 }
 
 struct ProbeCase {

@@ -6,16 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/hex_text.h"
+#include "tests/support/process.h"
 #include "tests/support/stage.h"
 
 namespace flashet::test {
 namespace {
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string Canonical(const std::string& path) {
   std::error_code error;
@@ -28,28 +24,20 @@ std::string Canonical(const std::string& path) {
 std::vector<std::string> CommandSequence(const std::vector<TracedReport>& trace) {
   std::vector<std::string> sequence;
   for (const TracedReport& report : trace) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%c %02X", report.direction, report.bytes[1]);
-    sequence.emplace_back(text);
+    sequence.push_back(std::string(1, report.direction) + " " + HexByte(report.bytes[1]));
   }
   return sequence;
 }
 
 std::string FormatReport(const TracedReport& report) {
   std::string text(1, report.direction);
-  for (const uint8_t byte : report.bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", byte);
-    text += hex;
-  }
+  for (const uint8_t byte : report.bytes) text += " " + HexByte(byte);
   return text;
 }
 
 void RunSimTool(const std::vector<std::string>& arguments) {
-  std::string command = ShellQuoted(StagedProgram("flashet-sim"));
-  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-  const int status = std::system(command.c_str());
-  ASSERT_EQ(status, 0) << command;
+  const ProcessResult result = RunProcess(StagedProgram("flashet-sim"), arguments, {});
+  ASSERT_EQ(result.exit_code, 0) << "flashet-sim: " << result.err;
 }
 
 bool MappedInProcess(const std::string& path) {

@@ -11,7 +11,7 @@
 
 #include "platform/error.h"
 #include "tests/link/link_fixture.h"
-#include "tests/link/sleep_recorder.h"
+#include "tests/link/pause_recorder.h"
 
 namespace flashet::test {
 namespace {
@@ -35,7 +35,7 @@ using OwnLinkFrameTest = VirtualProgrammerTest;
 
 TEST_F(OwnLinkFrameTest, CompleteOperationLogsEachStepAndFramesTheWire) {
   StartTrace();
-  ClearRecordedSleeps();
+  const PauseRecorder recorder;
   const auto started = Clock::now();
   uint8_t low_fuse = 0;
   {
@@ -58,7 +58,7 @@ TEST_F(OwnLinkFrameTest, CompleteOperationLogsEachStepAndFramesTheWire) {
               ElementsAre(0x50, 0x00, 0x00, 0x00));
   EXPECT_EQ(trace[5].bytes[1], low_fuse) << "SendSPIInstruction hands back reply byte 1";
   // The idle probe asks for no pause; the target gets 200 ms to settle after programming mode.
-  EXPECT_THAT(RecordedSleeps(), ElementsAre(std::chrono::milliseconds(200)));
+  EXPECT_THAT(recorder.pauses(), ElementsAre(std::chrono::milliseconds(200)));
   EXPECT_GE(elapsed, std::chrono::milliseconds(200));
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hidport/hidport_abi.h"
+#include "transport/hidport_abi.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hidport/hidport_abi.h"
+#include "transport/hidport_abi.h"
 #include "platform/dynlib.h"
 #include "sim/chip_state.h"
 #include "tests/support/temp_dir.h"

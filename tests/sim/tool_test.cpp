@@ -1,18 +1,14 @@
 // The staged flashet-sim, run as a process: what each command leaves in the chip folder, what
 // show prints, and one clear line with exit code 1 for every kind of mistake.
 #include <gmock/gmock.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "hex/vtx_hex_file.h"
 #include "tests/sim/sim_harness.h"
+#include "tests/support/process.h"
 #include "tests/support/stage.h"
-
-extern char** environ;
 
 namespace flashet::test {
 namespace {
@@ -21,54 +17,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
+using ToolRun = ProcessResult;
 
 class ToolTest : public ::testing::Test {
  protected:
-  ToolRun Run(std::vector<std::string> arguments) {
-    const std::string program = StagedProgram("flashet-sim");
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const std::string out_path = temp_.file("out.txt");
-    const std::string err_path = temp_.file("err.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ToolRun run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot run " << program;
-      return run;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(out_path);
-    run.err = ReadText(err_path);
-    return run;
+  ToolRun Run(const std::vector<std::string>& arguments) {
+    return RunProcess(StagedProgram("flashet-sim"), arguments, {});
   }
 
   // Runs a command that must succeed quietly.
@@ -81,7 +35,7 @@ class ToolTest : public ::testing::Test {
   std::vector<std::string> Show() {
     const ToolRun run = Run({"show", folder_});
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    return Lines(run.out);
+    return SplitLines(run.out);
   }
 
   std::string Shown(const std::string& item) {

@@ -26,9 +26,9 @@ constexpr int64_t kPageSize = 16;
 
 LoggedMessage Line(const std::string& text, int kind = 0) { return {text, kind, 1}; }
 
-bool WriteFlash(TVTXHexFile& image, bool erase_first, TransferHooks* hooks = nullptr) {
-  return WriteFlashMemory(image, erase_first, hooks, hooks != nullptr ? hooks->cancel() : nullptr,
-                          hooks, true, hooks != nullptr ? &TransferHooks::Progress : nullptr);
+bool WriteFlash(TVTXHexFile& image, bool erase_first, RecordingHooks* hooks = nullptr) {
+  return hooks != nullptr ? WriteFlashMemory(image, erase_first, hooks->hooks())
+                          : WriteFlashMemory(image, erase_first);
 }
 
 // Empty when the images hold the same data, else the first differing address.
@@ -109,7 +109,7 @@ TEST_F(SmallPageTransferTest, AWholeFlashWritesVerifiesAndReadsBack) {
   EXPECT_EQ(Difference(ChipFlash(), image), "");
 
   TVTXHexFile read_back;
-  ASSERT_TRUE(ReadFlashMemory(read_back, nullptr, nullptr, 0, nullptr, true, nullptr));
+  ASSERT_TRUE(ReadFlashMemory(read_back, 0));
   EXPECT_EQ(read_back.GetSize(), 8192);
   EXPECT_EQ(Difference(read_back, image), "");
 
@@ -126,7 +126,7 @@ TEST_F(SmallPageTransferTest, LogAndHooksFollowTheBlockWritersCadence) {
   const auto run = [&](const std::string& device) {
     UseDevice(device);
     log_.clear();
-    TransferHooks hooks;
+    RecordingHooks hooks;
     EXPECT_TRUE(WriteFlash(image, true, &hooks));
     return std::make_tuple(Messages(), hooks.pump_calls(), hooks.maxima(), hooks.positions(),
                            hooks.percents());
@@ -141,7 +141,7 @@ TEST_F(SmallPageTransferTest, LogAndHooksFollowTheBlockWritersCadence) {
 TEST_F(SmallPageTransferTest, ACancelStopsAfterTheBlockItWasSeenIn) {
   TVTXHexFile image;
   FillImage(image, 512, 5);
-  TransferHooks hooks;
+  RecordingHooks hooks;
   hooks.CancelOnPump(3);  // during block 2, checked at its end
   EXPECT_FALSE(WriteFlash(image, true, &hooks));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame(

@@ -3,12 +3,6 @@
 #include <vector>
 
 namespace flashet::test {
-namespace {
-
-// The hooks of the running test: a ProgressProc is a plain function.
-TransferHooks* active_hooks = nullptr;
-
-}  // namespace
 
 void FillImage(TVTXHexFile& image, int64_t size, uint32_t seed,
                const std::vector<std::pair<int64_t, int64_t>>& blank) {
@@ -29,25 +23,28 @@ void FillImage(TVTXHexFile& image, int64_t size, uint32_t seed,
   image.WriteBytes(bytes.data(), size, 0);
 }
 
-TransferHooks::TransferHooks() { active_hooks = this; }
+TransferHooks RecordingHooks::hooks() {
+  TransferHooks hooks;
+  hooks.pump = this;
+  hooks.cancel = &cancel_;
+  hooks.progress_bar = this;
+  hooks.progress = ProgressSink{&RecordingHooks::Progress, this};
+  return hooks;
+}
 
-TransferHooks::~TransferHooks() { active_hooks = nullptr; }
-
-void TransferHooks::ProcessMessages() {
+void RecordingHooks::ProcessMessages() {
   ++pump_calls_;
   if (pump_calls_ == cancel_on_pump_) cancel_ = 1;
 }
 
-void TransferHooks::SetMaximum(int maximum) { maxima_.push_back(maximum); }
+void RecordingHooks::SetMaximum(int maximum) { maxima_.push_back(maximum); }
 
-void TransferHooks::SetPosition(int position) { positions_.push_back(position); }
+void RecordingHooks::SetPosition(int position) { positions_.push_back(position); }
 
-void TransferHooks::Progress(int32_t percent) {
-  if (active_hooks == nullptr) return;
-  active_hooks->percents_.push_back(percent);
-  if (static_cast<int>(active_hooks->percents_.size()) == active_hooks->cancel_on_progress_) {
-    active_hooks->cancel_ = 1;
-  }
+void RecordingHooks::Progress(void* context, int32_t percent) {
+  auto& self = *static_cast<RecordingHooks*>(context);
+  self.percents_.push_back(percent);
+  if (static_cast<int>(self.percents_.size()) == self.cancel_on_progress_) self.cancel_ = 1;
 }
 
 }  // namespace flashet::test

@@ -46,7 +46,7 @@ TEST_P(WholeFlashTest, WrittenFlashEqualsTheImageAndReadsBackTheSame) {
              {c.flash_size / 2, c.flash_size / 2 + 512},
              {c.flash_size - 32, c.flash_size}});
   ASSERT_EQ(image.GetSize(), c.flash_size);
-  ASSERT_TRUE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  ASSERT_TRUE(WriteFlashMemory(image, true));
 
   TVTXHexFile flash;
   chip().DumpFlash(flash);
@@ -54,7 +54,7 @@ TEST_P(WholeFlashTest, WrittenFlashEqualsTheImageAndReadsBackTheSame) {
   ExpectSameContent(image, flash);
 
   TVTXHexFile read;
-  ASSERT_TRUE(ReadFlashMemory(read, nullptr, nullptr, 0, nullptr, true, nullptr));
+  ASSERT_TRUE(ReadFlashMemory(read, 0));
   EXPECT_EQ(read.GetSize(), c.flash_size);
   ExpectSameContent(image, read);
 }
@@ -79,7 +79,7 @@ TEST_F(TransferEndToEndTest, WritingWithoutEraseLeavesOldAndNewAndTheCompareCatc
   chip().LoadFlash(old_content);
   TVTXHexFile image;
   FillImage(image, 4096, 22);
-  ASSERT_TRUE(WriteFlashMemory(image, false, nullptr, nullptr, nullptr, true, nullptr));
+  ASSERT_TRUE(WriteFlashMemory(image, false));
 
   TVTXHexFile flash;
   chip().DumpFlash(flash);
@@ -92,15 +92,15 @@ TEST_F(TransferEndToEndTest, WritingWithoutEraseLeavesOldAndNewAndTheCompareCatc
   ASSERT_GE(first_mismatch, 0);
 
   TVTXHexFile read;
-  ASSERT_TRUE(ReadFlashMemory(read, nullptr, nullptr, image.GetSize(), nullptr, true, nullptr));
+  ASSERT_TRUE(ReadFlashMemory(read, image.GetSize()));
   int64_t difference = -1;
   EXPECT_FALSE(read.CompareWith(image, difference));
   EXPECT_EQ(difference, first_mismatch);
 
   // The same write after an erase verifies.
-  ASSERT_TRUE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  ASSERT_TRUE(WriteFlashMemory(image, true));
   read.Clear();
-  ASSERT_TRUE(ReadFlashMemory(read, nullptr, nullptr, image.GetSize(), nullptr, true, nullptr));
+  ASSERT_TRUE(ReadFlashMemory(read, image.GetSize()));
   ExpectSameContent(image, read);
 }
 
@@ -108,11 +108,11 @@ TEST_F(TransferEndToEndTest, EEPROMHoldsWhatWasWrittenAndReadsItBack) {
   UseDevice("ATmega328P");
   TVTXHexFile old_content;
   FillImage(old_content, 1024, 31);
-  ASSERT_TRUE(WriteEEPROMMemory(old_content, nullptr, nullptr, nullptr, true, nullptr));
+  ASSERT_TRUE(WriteEEPROMMemory(old_content));
   // EEPROM bytes are replaced, not ANDed: the second write wins everywhere it reaches.
   TVTXHexFile image;
   FillImage(image, 1000, 32, {{100, 140}});
-  ASSERT_TRUE(WriteEEPROMMemory(image, nullptr, nullptr, nullptr, true, nullptr));
+  ASSERT_TRUE(WriteEEPROMMemory(image));
 
   TVTXHexFile eeprom;
   chip().DumpEEPROM(eeprom);
@@ -122,7 +122,7 @@ TEST_F(TransferEndToEndTest, EEPROMHoldsWhatWasWrittenAndReadsItBack) {
     ASSERT_EQ(eeprom.GetByte(address), image.GetByte(address)) << "address " << address;
   }
   TVTXHexFile read;
-  ASSERT_TRUE(ReadEEPROMMemory(read, nullptr, nullptr, 0, nullptr, true, nullptr));
+  ASSERT_TRUE(ReadEEPROMMemory(read, 0));
   EXPECT_EQ(read.GetSize(), 1024);
   ExpectSameContent(eeprom, read);
 }

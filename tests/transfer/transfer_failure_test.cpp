@@ -34,7 +34,7 @@ TEST_F(TransferFailureTest, AFailedThirdFlashBlockRaisesAfterTheEmptyLineAndTheF
   chip().Fault("--fail-read-block", "2");
   TVTXHexFile image;
   try {
-    ReadFlashMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr);
+    ReadFlashMemory(image, 0);
     ADD_FAILURE() << "the failed block read raised nothing";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Reading Flash failed!");
@@ -51,7 +51,7 @@ TEST_F(TransferFailureTest, AFailedThirdEEPROMBlockRaisesAfterTheFrameWithoutThe
   chip().Fault("--fail-read-block", "2");
   TVTXHexFile image;
   try {
-    ReadEEPROMMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr);
+    ReadEEPROMMemory(image, 0);
     ADD_FAILURE() << "the failed block read raised nothing";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Reading EEPROM failed!");
@@ -66,7 +66,7 @@ TEST_F(TransferFailureTest, AFailedThirdEEPROMBlockRaisesAfterTheFrameWithoutThe
 TEST_F(TransferFailureTest, ALostReplyToABlockReadIsAFailedRead) {
   chip().Fault("--lose-reply", "3");  // probe, entry, block 0, then block 1's reply
   TVTXHexFile image;
-  EXPECT_THROW(ReadFlashMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr), Error);
+  EXPECT_THROW(ReadFlashMemory(image, 0), Error);
   EXPECT_EQ(image.GetSize(), 32);
 }
 
@@ -79,23 +79,23 @@ std::vector<TransferCall> Transfers() {
   return {
       {"WriteFlashMemory",
        [](TVTXHexFile& image) {
-         return WriteFlashMemory(image, false, nullptr, nullptr, nullptr, true, nullptr);
+         return WriteFlashMemory(image, false);
        }},
       {"WriteFlashMemory, erase first",
        [](TVTXHexFile& image) {
-         return WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr);
+         return WriteFlashMemory(image, true);
        }},
       {"ReadFlashMemory",
        [](TVTXHexFile& image) {
-         return ReadFlashMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr);
+         return ReadFlashMemory(image, 0);
        }},
       {"WriteEEPROMMemory",
        [](TVTXHexFile& image) {
-         return WriteEEPROMMemory(image, nullptr, nullptr, nullptr, true, nullptr);
+         return WriteEEPROMMemory(image);
        }},
       {"ReadEEPROMMemory",
        [](TVTXHexFile& image) {
-         return ReadEEPROMMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr);
+         return ReadEEPROMMemory(image, 0);
        }},
   };
 }
@@ -128,7 +128,7 @@ TEST_F(TransferFailureTest, AWriteWhoseReportsWereNotSentFails) {
   FillImage(image, 200, 2);
 
   chip().Fault("--unplug-after", "4");
-  EXPECT_FALSE(WriteFlashMemory(image, false, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_FALSE(WriteFlashMemory(image, false));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame(
                               {Line("Writing Flash "), kDot, kEmptyLine,
                                Line("Writing Flash failed: the programmer did not accept a report!",
@@ -137,7 +137,7 @@ TEST_F(TransferFailureTest, AWriteWhoseReportsWereNotSentFails) {
   chip().Fault("--clear");
   chip().Fault("--unplug-after", "4");
   log_.clear();
-  EXPECT_FALSE(WriteEEPROMMemory(image, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_FALSE(WriteEEPROMMemory(image));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
                   {Line("Writing EEPROM."), kDot, kDot, kDot, kDot, kEmptyLine,
@@ -149,7 +149,7 @@ TEST_F(TransferFailureTest, AFlashWriteStopsWhenItsEraseWasNotSent) {
   TVTXHexFile image;
   FillImage(image, 200, 3);
   chip().Fault("--unplug-after", "4");
-  EXPECT_FALSE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_FALSE(WriteFlashMemory(image, true));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
                   {Line("Beginning Chip Erase."),
@@ -161,7 +161,7 @@ TEST_F(TransferFailureTest, AFlashWriteThatLosesItsLaterBlocksFails) {
   TVTXHexFile image;
   FillImage(image, 1024, 4);
   chip().Fault("--unplug-after", "12");  // frame 4, erase 2, then six blocks
-  EXPECT_FALSE(WriteFlashMemory(image, true, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_FALSE(WriteFlashMemory(image, true));
   const std::vector<LoggedMessage>& messages = Messages();
   ASSERT_GE(messages.size(), 2U);
   EXPECT_EQ(messages[messages.size() - 2],
@@ -172,14 +172,14 @@ TEST_F(TransferFailureTest, AFlashWriteThatLosesItsLaterBlocksFails) {
 // A count past what an image holds (512 KB) is refused before a block is read.
 TEST_F(TransferFailureTest, ReadCountsBeyondTheImageAreRefused) {
   TVTXHexFile image;
-  EXPECT_FALSE(ReadFlashMemory(image, nullptr, nullptr, 0x80001, nullptr, true, nullptr));
+  EXPECT_FALSE(ReadFlashMemory(image, 0x80001));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
                   {Line("Reading Flash."),
                    Line("Reading Flash failed: 524289 bytes do not fit in the image!", 1),
                    kEmptyLine})));
   log_.clear();
-  EXPECT_FALSE(ReadEEPROMMemory(image, nullptr, nullptr, 0x100000, nullptr, true, nullptr));
+  EXPECT_FALSE(ReadEEPROMMemory(image, 0x100000));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
                   {Line("Reading EEPROM."),

@@ -28,26 +28,22 @@ class TransferHooksTest : public VirtualChipTest {
     chip().StartTrace();
   }
 
-  bool WriteFlash(TVTXHexFile& image, TransferHooks& hooks) {
-    return WriteFlashMemory(image, false, &hooks, hooks.cancel(), &hooks, true,
-                            &TransferHooks::Progress);
+  bool WriteFlash(TVTXHexFile& image, RecordingHooks& hooks) {
+    return WriteFlashMemory(image, false, hooks.hooks());
   }
-  bool ReadFlash(TVTXHexFile& image, int64_t count, TransferHooks& hooks) {
-    return ReadFlashMemory(image, &hooks, hooks.cancel(), count, &hooks, true,
-                           &TransferHooks::Progress);
+  bool ReadFlash(TVTXHexFile& image, int64_t count, RecordingHooks& hooks) {
+    return ReadFlashMemory(image, count, hooks.hooks());
   }
-  bool WriteEEPROM(TVTXHexFile& image, TransferHooks& hooks) {
-    return WriteEEPROMMemory(image, &hooks, hooks.cancel(), &hooks, true,
-                             &TransferHooks::Progress);
+  bool WriteEEPROM(TVTXHexFile& image, RecordingHooks& hooks) {
+    return WriteEEPROMMemory(image, hooks.hooks());
   }
-  bool ReadEEPROM(TVTXHexFile& image, int64_t count, TransferHooks& hooks) {
-    return ReadEEPROMMemory(image, &hooks, hooks.cancel(), count, &hooks, true,
-                            &TransferHooks::Progress);
+  bool ReadEEPROM(TVTXHexFile& image, int64_t count, RecordingHooks& hooks) {
+    return ReadEEPROMMemory(image, count, hooks.hooks());
   }
 };
 
 TEST_F(TransferHooksTest, FlashWriteReportsEveryBlockWithHalvesRoundedToEven) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   TVTXHexFile image;
   FillImage(image, 8 * 32, 1);
   EXPECT_TRUE(WriteFlash(image, hooks));
@@ -59,7 +55,7 @@ TEST_F(TransferHooksTest, FlashWriteReportsEveryBlockWithHalvesRoundedToEven) {
 }
 
 TEST_F(TransferHooksTest, FlashReadReportsEveryTwentiethBlock) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   TVTXHexFile image;
   EXPECT_TRUE(ReadFlash(image, 45 * 32, hooks));
   // Blocks 0, 20 and 40 of 45: round(b / 44 × 100).
@@ -70,7 +66,7 @@ TEST_F(TransferHooksTest, FlashReadReportsEveryTwentiethBlock) {
 }
 
 TEST_F(TransferHooksTest, EEPROMReadReportsEveryFourthBlock) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   TVTXHexFile image;
   EXPECT_TRUE(ReadEEPROM(image, 512, hooks));
   // Blocks 0, 4, 8, 12 of 16: round(b / 15 × 100).
@@ -81,7 +77,7 @@ TEST_F(TransferHooksTest, EEPROMReadReportsEveryFourthBlock) {
 }
 
 TEST_F(TransferHooksTest, EEPROMWriteReportsEveryEvenBlock) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   TVTXHexFile image;
   FillImage(image, 5 * 32, 2);
   EXPECT_TRUE(WriteEEPROM(image, hooks));
@@ -94,26 +90,26 @@ TEST_F(TransferHooksTest, EEPROMWriteReportsEveryEvenBlock) {
 // A transfer of one block would divide 0 by 0: the one block is the whole transfer.
 TEST_F(TransferHooksTest, OneBlockTransfersReportOneHundredPercent) {
   {
-    TransferHooks hooks;
+    RecordingHooks hooks;
     TVTXHexFile image;
     EXPECT_TRUE(ReadFlash(image, 32, hooks));
     EXPECT_THAT(hooks.percents(), ElementsAre(100));
   }
   {
-    TransferHooks hooks;
+    RecordingHooks hooks;
     TVTXHexFile image;
     EXPECT_TRUE(ReadEEPROM(image, 20, hooks));
     EXPECT_THAT(hooks.percents(), ElementsAre(100));
   }
   {
-    TransferHooks hooks;
+    RecordingHooks hooks;
     TVTXHexFile image;
     FillImage(image, 32, 3);
     EXPECT_TRUE(WriteEEPROM(image, hooks));
     EXPECT_THAT(hooks.percents(), ElementsAre(100));
   }
   {
-    TransferHooks hooks;
+    RecordingHooks hooks;
     TVTXHexFile image;
     FillImage(image, 32, 4);
     EXPECT_TRUE(WriteFlash(image, hooks));
@@ -122,7 +118,7 @@ TEST_F(TransferHooksTest, OneBlockTransfersReportOneHundredPercent) {
 }
 
 TEST_F(TransferHooksTest, CancelDuringAnEEPROMWriteEndsTheLineBeforeTheCancelMessage) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   hooks.CancelOnProgress(2);  // during block 2
   TVTXHexFile image;
   FillImage(image, 8 * 32, 5);
@@ -133,7 +129,7 @@ TEST_F(TransferHooksTest, CancelDuringAnEEPROMWriteEndsTheLineBeforeTheCancelMes
 }
 
 TEST_F(TransferHooksTest, CancelFromTheMessagePumpStopsAnEEPROMReadWithoutTheEmptyLine) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   hooks.CancelOnPump(2);  // the pump runs at blocks 0 and 4
   TVTXHexFile image;
   EXPECT_FALSE(ReadEEPROM(image, 512, hooks));
@@ -144,7 +140,7 @@ TEST_F(TransferHooksTest, CancelFromTheMessagePumpStopsAnEEPROMReadWithoutTheEmp
 }
 
 TEST_F(TransferHooksTest, CancelDuringAFlashReadStillEndsWithTheEmptyLine) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   hooks.CancelOnPump(2);
   TVTXHexFile image;
   EXPECT_FALSE(ReadFlash(image, 0, hooks));
@@ -157,7 +153,7 @@ TEST_F(TransferHooksTest, CancelDuringAFlashReadStillEndsWithTheEmptyLine) {
 // The cancel byte is checked on even blocks; a cancelled flash write skips its closing page
 // write, so the page being filled stays unwritten (and the result says so).
 TEST_F(TransferHooksTest, CancelDuringAFlashWriteSkipsTheClosingPageWrite) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   hooks.CancelOnPump(2);  // during block 1, seen at block 2
   TVTXHexFile image;
   FillImage(image, 7 * 32, 6);
@@ -171,7 +167,7 @@ TEST_F(TransferHooksTest, CancelDuringAFlashWriteSkipsTheClosingPageWrite) {
 // A cancel that arrives after the last check (during the last, odd, block) finds the whole
 // image sent: the closing page write still goes out, and the chip holds the whole image.
 TEST_F(TransferHooksTest, ACancelAfterTheLastCheckDoesNotLeaveTheLastPageUnwritten) {
-  TransferHooks hooks;
+  RecordingHooks hooks;
   hooks.CancelOnPump(6);  // blocks 0 to 5: the pump's sixth call is during the last block
   TVTXHexFile image;
   FillImage(image, 6 * 32, 7);

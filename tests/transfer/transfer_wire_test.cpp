@@ -23,11 +23,11 @@ using ::testing::ElementsAreArray;
 LoggedMessage Line(const std::string& text, int kind = 0) { return {text, kind, 1}; }
 
 bool WriteFlash(TVTXHexFile& image, bool erase_first) {
-  return WriteFlashMemory(image, erase_first, nullptr, nullptr, nullptr, true, nullptr);
+  return WriteFlashMemory(image, erase_first);
 }
 
 bool ReadFlash(TVTXHexFile& image, int64_t count) {
-  return ReadFlashMemory(image, nullptr, nullptr, count, nullptr, true, nullptr);
+  return ReadFlashMemory(image, count);
 }
 
 class TransferWireTest : public VirtualChipTest {
@@ -180,7 +180,7 @@ TEST_F(TransferWireTest, ImagesUpToTheMemorySizeAreWrittenAndOneByteMoreIsRefuse
     FillImage(image, c.size, 6);
     const bool written =
         c.flash ? WriteFlash(image, true)
-                : WriteEEPROMMemory(image, nullptr, nullptr, nullptr, true, nullptr);
+                : WriteEEPROMMemory(image);
     EXPECT_EQ(written, c.accepted);
     if (c.accepted) continue;
     const std::string refusal = c.flash ? "File content is too big to fit in Flash memory!"
@@ -208,7 +208,7 @@ TEST_F(TransferWireTest, EmptyImagesSendNothingButLogTheirLines) {
 
   chip().StartTrace();
   log_.clear();
-  EXPECT_TRUE(WriteEEPROMMemory(empty, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_TRUE(WriteEEPROMMemory(empty));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Writing EEPROM."), kEmptyLine})));
   EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({})));
 }
@@ -236,7 +236,7 @@ TEST_F(TransferWireTest, FlashReadOfCountZeroReadsTheWholeFlashWithADotEveryTwen
 TEST_F(TransferWireTest, EEPROMReadOfTheWholeMemoryDotsEveryFourBlocks) {
   Use("ATmega8");  // 512 bytes of EEPROM
   TVTXHexFile image;
-  EXPECT_TRUE(ReadEEPROMMemory(image, nullptr, nullptr, 0, nullptr, true, nullptr));
+  EXPECT_TRUE(ReadEEPROMMemory(image, 0));
   EXPECT_EQ(image.GetSize(), 512);
   std::vector<std::string> reads;
   for (int block = 0; block < 16; ++block) {
@@ -253,7 +253,7 @@ TEST_F(TransferWireTest, EEPROMWriteSendsEveryBlockWithItsByteAddress) {
   Use("ATmega328P");
   TVTXHexFile image;
   FillImage(image, 300, 8, {{64, 96}});  // a blank block is written all the same
-  EXPECT_TRUE(WriteEEPROMMemory(image, nullptr, nullptr, nullptr, true, nullptr));
+  EXPECT_TRUE(WriteEEPROMMemory(image));
   std::vector<std::string> writes;
   for (int block = 0; block < 10; ++block) {
     char text[16];

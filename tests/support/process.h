@@ -20,7 +20,7 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 enum class ErrorStream { kSeparate, kIntoOutput };
 
-// Standard input is /dev/null. With ErrorStream::kIntoOutput both streams go to one file, in the
+// `program` is a path, or a bare name looked up in PATH. Standard input is /dev/null. With ErrorStream::kIntoOutput both streams go to one file, in the
 // order the program wrote them, and `err` stays empty. Throws std::runtime_error when the
 // program cannot be started.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,

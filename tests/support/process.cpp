@@ -1,4 +1,4 @@
-#include "tests/cmd/process.h"
+#include "tests/support/process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -59,7 +59,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   std::vector<std::string> environment_texts = MergedEnvironment(environment);
   std::vector<char*> envp = PointersTo(environment_texts);
   pid_t child = 0;
-  spawn_error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  spawn_error = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }

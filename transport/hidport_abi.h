@@ -1,6 +1,7 @@
 #pragma once
-// The four exports of a transport library (hidport.so), shared by the real HID transport, the
-// virtual programmer and the core that binds either of them by path. Results are booleans:
+// The transport contract: the four exports of a transport library (hidport.so), shared by the
+// real HID transport, the virtual programmer and the core that binds either of them by path.
+// It lives apart from all three so that none of them includes another's folder. Results are booleans:
 // 1 when the report really went out or came in (or the device was found and opened), 0 otherwise;
 // a read that fails leaves the caller's buffer untouched.
 #include <cstdint>

@@ -1,0 +1,115 @@
+#include "core/memory_jobs.h"
+
+#include "core/device_database.h"
+#include "core/link.h"
+#include "core/message.h"
+#include "core/transfer.h"
+#include "core/transfer_steps.h"
+#include "platform/hex_text.h"
+
+namespace flashet {
+namespace {
+
+// Fills `image` from address 0 with `byte_count` bytes of the chip (0 = the whole memory).
+bool ReadMemory(const MemoryJob& job, TVTXHexFile& image, int64_t byte_count) {
+  return job.memory == Memory::kFlash ? ReadFlashMemory(image, byte_count, job.hooks)
+                                      : ReadEEPROMMemory(image, byte_count, job.hooks);
+}
+
+int64_t VerifyByteCount(const MemoryJob& job, int64_t length) {
+  if (job.verify_count == VerifyCount::kFileLength) return length;
+  return transfer::CeilDiv(length, transfer::kBlockSize) * transfer::kBlockSize;
+}
+
+bool LogVerification(const Verification& verification) {
+  switch (verification.outcome) {
+    case VerifyOutcome::kEqual:
+      Message(verification.text, kMessageSuccess);
+      return true;
+    case VerifyOutcome::kDiffers:
+      Message(verification.text, kMessageError);
+      return false;
+    case VerifyOutcome::kReadFailed:
+      return false;
+  }
+  return false;
+}
+
+bool WriteAndVerify(const MemoryJob& job, const TVTXHexFile& image) {
+  const bool written = job.memory == Memory::kFlash
+                           ? WriteFlashMemory(image, job.erase_first, job.hooks)
+                           : WriteEEPROMMemory(image, job.hooks);
+  if (!written) return false;
+  if (!job.verify) return true;
+  return LogVerification(CompareMemoryWithImage(job, image));
+}
+
+}  // namespace
+
+const char* MemoryName(Memory memory) { return memory == Memory::kFlash ? "Flash" : "EEPROM"; }
+
+int64_t MemorySize(Memory memory) {
+  return memory == Memory::kFlash ? static_cast<int64_t>(GetFlashMemorySize())
+                                  : static_cast<int64_t>(GetEEPROMMemorySize());
+}
+
+bool SetJobClock(const MemoryJob& job) { return !job.spi_clock || SetSPIClock(*job.spi_clock); }
+
+std::unique_ptr<TVTXHexFile> LoadJobImage(const MemoryJob& job) {
+  auto image = std::make_unique<TVTXHexFile>();
+  image->LoadFromFile(job.file_name);
+  if (job.serial) {
+    const SerialPlacement& serial = *job.serial;
+    image->WriteValue(serial.address, serial.value, serial.width, serial.limit);
+  }
+  return image;
+}
+
+bool WriteMemoryImage(const MemoryJob& job, const TVTXHexFile& image) {
+  if (!SetJobClock(job)) return false;
+  return WriteAndVerify(job, image);
+}
+
+bool WriteMemoryFromFile(const MemoryJob& job) {
+  if (!SetJobClock(job)) return false;
+  const std::unique_ptr<TVTXHexFile> image = LoadJobImage(job);
+  return WriteAndVerify(job, *image);
+}
+
+Verification CompareMemoryWithImage(const MemoryJob& job, const TVTXHexFile& file_image) {
+  TVTXHexFile chip_image;
+  try {
+    if (!ReadMemory(job, chip_image, VerifyByteCount(job, file_image.GetSize()))) return {};
+  } catch (const BlockReadError&) {
+    // The core has said so; the chip may well hold the file, but nobody can vouch for it, and
+    // the caller goes on to its next step.
+    return {};
+  }
+  const std::string name = MemoryName(job.memory);
+  int64_t address = 0;
+  if (chip_image.CompareWith(file_image, address)) {
+    return {VerifyOutcome::kEqual, name + " memory verification succeded."};
+  }
+  return {VerifyOutcome::kDiffers, name + " memory content (0x" +
+                                       HexByte(chip_image.GetByte(address)) +
+                                       ") differs from file content (0x" +
+                                       HexByte(file_image.GetByte(address)) + ") at address 0x" +
+                                       HexText(address) + "."};
+}
+
+bool VerifyMemoryWithFile(const MemoryJob& job) {
+  if (!SetJobClock(job)) return false;
+  const std::unique_ptr<TVTXHexFile> image = LoadJobImage(job);
+  return LogVerification(CompareMemoryWithImage(job, *image));
+}
+
+bool ReadMemoryToFile(const MemoryJob& job) {
+  // A failure is reported by the core.
+  if (!SetJobClock(job) && !job.read_despite_clock_failure) return false;
+  TVTXHexFile image;
+  if (!ReadMemory(job, image, MemorySize(job.memory))) return false;
+  image.SaveToFile(job.file_name);
+  return true;
+}
+
+}  // namespace flashet
