@@ -1,5 +1,10 @@
 #include "gui/fuse_editor/fb_html_check_box.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 namespace flashet::gui {
 
 TFBHTMLCheckBox::TFBHTMLCheckBox(QWidget* parent) : QCheckBox(parent) {
@@ -14,6 +19,15 @@ uint8_t TFBHTMLCheckBox::GetValue() const {
 void TFBHTMLCheckBox::SetValue(uint8_t value) {
   setChecked((value & Mask) == 0);
   RunClickHandler();
+}
+
+void TFBHTMLCheckBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.palette = QApplication::palette(this);
+  option.palette.setCurrentColorGroup(isEnabled() ? QPalette::Active : QPalette::Disabled);
+  QApplication::style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
 }
 
 void TFBHTMLCheckBox::RunClickHandler() {

@@ -23,6 +23,11 @@ class TFBHTMLCheckBox : public QCheckBox {
 
   uint8_t Mask = 0;
 
+ protected:
+  // Drawn with the application's own style and palette: on the window's blue panels a style
+  // sheet's transparent background would hide the box of an unchecked switch.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void RunClickHandler();
 

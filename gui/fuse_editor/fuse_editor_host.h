@@ -13,7 +13,7 @@ namespace flashet::gui {
 class Dialogs;
 
 // The window's controls, by their object names. Buttons may be null when a host has none.
-struct FuseEditorWidgets {
+struct FuseLockWidgets {
   // PanelFusesLow, PanelFusesHigh, PanelFusesExtended: stacked, low on top.
   std::array<QWidget*, 3> fuse_panels{};
   // EditFBLow, EditFBHigh, EditFBExtended.

@@ -23,7 +23,7 @@ constexpr int kPanelPadding = 14;  // a panel is its rows plus this
 
 }  // namespace
 
-FuseLockEditor::FuseLockEditor(const FuseEditorWidgets& widgets, FuseEditorHost& host,
+FuseLockEditor::FuseLockEditor(const FuseLockWidgets& widgets, FuseEditorHost& host,
                                QObject* parent)
     : QObject(parent), widgets_(widgets), host_(host) {
   for (int row = 0; row <= kLockRow; ++row) {

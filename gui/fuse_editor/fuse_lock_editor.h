@@ -28,7 +28,7 @@ class FuseLockEditor : public QObject {
  public:
   // Connects the six buttons and watches the four edits (entering saves the text, leaving
   // applies it). The panels stay empty until RebuildBitPanels.
-  FuseLockEditor(const FuseEditorWidgets& widgets, FuseEditorHost& host, QObject* parent = nullptr);
+  FuseLockEditor(const FuseLockWidgets& widgets, FuseEditorHost& host, QObject* parent = nullptr);
 
   uint8_t GetPanelValue(const QWidget& panel) const;
   void SetPanelValue(uint8_t value, QWidget& panel);
@@ -83,7 +83,7 @@ class FuseLockEditor : public QObject {
   void ShowingErrors(const std::function<void()>& operation);
   QWidget* DialogParent() const;
 
-  FuseEditorWidgets widgets_;
+  FuseLockWidgets widgets_;
   FuseEditorHost& host_;
   std::array<QString, 4> saved_texts_;
 };

@@ -56,7 +56,7 @@ class FuseTestWindow : public QWidget, public gui::FuseEditorHost {
  private:
   QWidget* fuse_group_ = nullptr;
   QWidget* lock_bar_ = nullptr;
-  gui::FuseEditorWidgets widgets_;
+  gui::FuseLockWidgets widgets_;
   std::vector<QPushButton*> buttons_;
   ScriptedDialogs dialogs_;
   std::unique_ptr<gui::FuseLockEditor> editor_;

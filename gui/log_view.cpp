@@ -1,0 +1,82 @@
+#include "gui/log_view.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <optional>
+
+#include "gui/window_style.h"
+
+namespace flashet::gui {
+namespace {
+
+std::optional<QColor> KindColour(int kind) {
+  switch (kind) {
+    case 0: return kLogPlain;
+    case 1: return kLogError;
+    case 2: return kLogSuccess;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+LogView::LogView(QWidget* parent) : QTextEdit(parent) {
+  setObjectName("RichEdit1");
+  setReadOnly(true);
+  setUndoRedoEnabled(false);
+  setAcceptRichText(false);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setLineWrapMode(QTextEdit::WidgetWidth);
+
+  clear_ = new QAction("Clear", this);
+  clear_->setObjectName("MIClearLog");
+  connect(clear_, &QAction::triggered, this, [this] {
+    clear();
+    has_lines_ = false;
+  });
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, &LogView::ShowPopup);
+}
+
+void LogView::LogMessage(const QString& text, int kind, int line_end) {
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  if (line_end == 0) {
+    // Continues the last line in whatever colour it has.
+    cursor.insertText(text);
+    has_lines_ = true;
+  } else if (const std::optional<QColor> colour = KindColour(kind)) {
+    QTextCharFormat format;
+    format.setForeground(*colour);
+    // The document always holds one block; the first line goes into it.
+    if (has_lines_) cursor.insertBlock(QTextBlockFormat(), format);
+    has_lines_ = true;
+    cursor.setCharFormat(format);
+    cursor.insertText(text, format);
+  }
+  // Whatever was added, the end of the log is shown.
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  setTextCursor(end);
+  ensureCursorVisible();
+}
+
+QStringList LogView::Lines() const {
+  QStringList lines;
+  if (!has_lines_) return lines;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    lines << block.text();
+  }
+  return lines;
+}
+
+void LogView::ShowPopup(const QPoint& position) {
+  QMenu popup(this);
+  popup.setObjectName("PopupMenu1");
+  popup.addAction(clear_);
+  popup.exec(viewport()->mapToGlobal(position));
+}
+
+}  // namespace flashet::gui

@@ -1,0 +1,256 @@
+// TForm1's start-up, the log sink, device selection and identification, the ISP clock, the
+// firmware version, the logo, the caption and the busy state, and closing.
+#include "gui/main_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMetaObject>
+
+#include "core/chip.h"
+#include "core/device_database.h"
+#include "core/link.h"
+#include "gui/busy_guard.h"
+#include "gui/caption_panel.h"
+#include "gui/device_list.h"
+#include "gui/fuse_editor/fuse_lock_editor.h"
+#include "gui/glow_button.h"
+#include "gui/log_view.h"
+#include "gui/logo_picture.h"
+#include "gui/maker_web_site.h"
+#include "platform/error.h"
+#include "platform/usb_power.h"
+
+namespace flashet::gui {
+namespace {
+
+constexpr int kDesignClientHeight = 656;
+constexpr int kMinimumClientHeight = 620;
+constexpr int kLogHeight = 105;
+constexpr int kSlowClockIndex = 0;
+
+}  // namespace
+
+TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<WindowSettings> settings)
+    : dialogs_(dialogs ? std::move(dialogs) : MakeDialogs()),
+      settings_(settings ? std::move(settings) : std::make_unique<RegistryWindowSettings>()) {
+  BuildWindow();
+  Construct();
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Construct() {
+  // The form is cut off right of the last panel column; only the height can change.
+  setFixedWidth(lock_panel_->geometry().right() + 1);
+  setMinimumHeight(kMinimumClientHeight);
+  resize(width(), kDesignClientHeight);
+
+  if (!OpenMCLibrary()) {
+    dialogs_->ShowMessage(this, MessageIcon::kError, "AVR devices data files not found!");
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
+  database_found_ = true;
+  // Before the list is filled: its first selection already builds the panels.
+  AttachFuseEditor();
+  ConnectHandlers();
+  FillDeviceList(*devices_);
+  log_->setReadOnly(true);
+  log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
+  settings_->Restore(*this);
+  settings_restored_ = true;
+}
+
+void TForm1::AttachFuseEditor() {
+  const FuseEditorWidgets w = widgets();
+  FuseLockWidgets editor_widgets;
+  editor_widgets.fuse_panels = {w.fuses_low, w.fuses_high, w.fuses_extended};
+  editor_widgets.fuse_edits = {w.edit_low, w.edit_high, w.edit_extended};
+  editor_widgets.lock_panel = w.lock_panel;
+  editor_widgets.lock_edit = w.edit_lock;
+  editor_widgets.fuse_buttons = {w.fuse_write, w.fuse_verify, w.fuse_read};
+  editor_widgets.lock_buttons = {w.lock_write, w.lock_verify, w.lock_read};
+  fuse_editor_ = std::make_unique<FuseLockEditor>(editor_widgets, *this);
+  SetDeviceSelectedHandler([this] { RebuildFuseAndLockPanels(); });
+}
+
+void TForm1::RebuildFuseAndLockPanels() {
+  fuse_editor_->RebuildBitPanels();
+  fuse_editor_->OnLowFuseBitChange();
+  fuse_editor_->OnHighFuseBitChange();
+  fuse_editor_->OnExtendedFuseBitChange();
+  fuse_editor_->OnLockBitChange();
+}
+
+void TForm1::ConnectHandlers() {
+  connect(devices_, &QListWidget::itemSelectionChanged, this, [this] { RunHandler([this] { LvDevicesChange(); }); });
+  connect(act_identify_, &QAction::triggered, this,
+          [this] { RunHandler([this] { ActIdentifyMicrocontrollerExecute(); }); });
+  connect(freq_, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CBFreqChange(); }); });
+  connect(findChild<GlowButton*>("AdvGlowButton6"), &QPushButton::clicked, this,
+          [this] { RunHandler([this] { AdvGlowButton6Click(); }); });
+  connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
+}
+
+void TForm1::FormCreate() {
+  base_caption_ = QStringLiteral("Flashet AVR v.") + FLASHET_VERSION_FOUR;
+  setWindowTitle(base_caption_);
+  CheckUsbPowerManagement();
+}
+
+void TForm1::CheckUsbPowerManagement() {
+  try {
+    ClearEnhancedPowerManagement(UsbSysfsRoot());
+  } catch (const Error& error) {
+    // The window opens normally; later programmers are left for the next start.
+    dialogs_->ShowMessage(this, MessageIcon::kError, QString::fromStdString(error.what()));
+  }
+}
+
+void TForm1::RunHandler(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    dialogs_->ShowMessage(this, MessageIcon::kError, QString::fromUtf8(error.what()));
+  }
+}
+
+void TForm1::LogMessageSink(void* context, const char* text, int kind, int line_end) {
+  static_cast<TForm1*>(context)->LogMessage(text, kind, line_end);
+}
+
+void TForm1::LogMessage(const char* text, int kind, int line_end) {
+  log_->LogMessage(QString::fromUtf8(text), kind, line_end);
+}
+
+void TForm1::MarkModified() {
+  const QString caption = windowTitle();
+  if (caption != base_caption_ && !caption.endsWith('*')) setWindowTitle(caption + "*");
+}
+
+void TForm1::ShowProjectInCaption(const QString& path) {
+  setWindowTitle(base_caption_ + " - " + path);
+}
+
+void TForm1::LvDevicesChange() {
+  const QString caption = devices_->SelectedCaption();
+  if (devices_->SelectedIndex() < 0) return;
+  FindDeviceByName(caption.toStdString());
+  if (device_selected_handler_) device_selected_handler_();
+}
+
+void TForm1::SetDeviceSelectedHandler(std::function<void()> handler) {
+  device_selected_handler_ = std::move(handler);
+}
+
+void TForm1::SelectDevInListByName(const std::string& name) {
+  const QString wanted = QString::fromStdString(name);
+  for (int row = 0; row < devices_->count(); ++row) {
+    if (devices_->item(row)->text() == wanted) {
+      if (row != devices_->SelectedIndex()) devices_->SelectRow(row);
+      devices_->scrollToItem(devices_->item(row));
+      return;
+    }
+  }
+  throw Error("Internal error!");
+}
+
+bool TForm1::SetSelectedClock() { return SetSPIClock(freq_->currentIndex()); }
+
+bool TForm1::SetSlowClock() { return SetSPIClock(kSlowClockIndex); }
+
+void TForm1::ActIdentifyMicrocontrollerExecute() {
+  const ButtonsBusyGuard busy(*this);
+  Signature signature{};
+  if (SetSlowClock() && ReadSignature(signature) &&
+      FindDeviceBySignature(signature[0], signature[1], signature[2])) {
+    SelectDevInListByName(GetDeviceName());
+  }
+}
+
+void TForm1::CBFreqChange() {
+  SetSelectedClock();
+  MarkModified();
+}
+
+void TForm1::AdvGlowButton6Click() {
+  uint8_t major = 0;
+  uint8_t minor = 0;
+  if (ReadFirmwareVersion(major, minor)) {
+    dialogs_->ShowMessage(this, MessageIcon::kInformation,
+                          QString("Firmware version %1.%2.").arg(major).arg(minor));
+  } else {
+    dialogs_->ShowMessage(this, MessageIcon::kError, "Firmware version rading failed!");
+  }
+}
+
+void TForm1::AdvPicture2Click() {
+  const QUrl site = MakerWebSite();
+  if (!dialogs_->OpenUrl(site)) {
+    dialogs_->ShowMessage(this, MessageIcon::kWarning,
+                          "Cannot open the web site " + site.toString() + "!");
+  }
+}
+
+void TForm1::DisableButtons() {
+  if (busy_depth_++ > 0) return;
+  for (GlowButton* button : findChildren<GlowButton*>()) {
+    if (QAction* action = button->boundAction()) action->setEnabled(false);
+    button->setEnabled(false);
+  }
+}
+
+void TForm1::EnableButtons() {
+  if (busy_depth_ == 0 || --busy_depth_ > 0) return;
+  for (GlowButton* button : findChildren<GlowButton*>()) {
+    if (QAction* action = button->boundAction()) action->setEnabled(true);
+    button->setEnabled(true);
+  }
+}
+
+ButtonsBusyGuard TForm1::Busy() { return ButtonsBusyGuard(*this); }
+
+FuseEditorWidgets TForm1::widgets() const {
+  const auto button = [this](const char* name) { return findChild<GlowButton*>(name); };
+  return FuseEditorWidgets{.fuse_group = fuse_group_,
+                           .fuses_low = fuses_low_,
+                           .fuses_high = fuses_high_,
+                           .fuses_extended = fuses_extended_,
+                           .edit_low = edit_fb_low_,
+                           .edit_high = edit_fb_high_,
+                           .edit_extended = edit_fb_extended_,
+                           .fuse_write = button("AdvGlowButton1"),
+                           .fuse_verify = button("AdvGlowButton2"),
+                           .fuse_read = button("AdvGlowButton3"),
+                           .lock_panel = lock_panel_,
+                           .lock_bar = lock_bar_,
+                           .edit_lock = edit_lb_,
+                           .lock_write = button("AdvGlowButton9"),
+                           .lock_verify = button("AdvGlowButton10"),
+                           .lock_read = button("AdvGlowButton11")};
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TForm1::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  // The log goes first: nothing stored from here on may write into a closing window.
+  log_sink_.reset();
+  // Settings that were never restored are not stored: that would replace the user's own.
+  if (settings_restored_) settings_->Store(*this);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Docked to the bottom at full width, keeping its height; the panels stay where they are.
+  log_->setGeometry(0, height() - kLogHeight, width(), kLogHeight);
+}
+
+}  // namespace flashet::gui

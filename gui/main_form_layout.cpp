@@ -1,0 +1,217 @@
+// TForm1's panels and controls at their places in the client area. Positions are fixed
+// pixels: the width never changes, and only the log follows the height.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+#include "gui/caption_panel.h"
+#include "gui/device_list.h"
+#include "gui/glow_button.h"
+#include "gui/log_view.h"
+#include "gui/logo_picture.h"
+#include "gui/main_form.h"
+#include "gui/window_style.h"
+
+namespace flashet::gui {
+namespace {
+
+using Side = CaptionPanel::CaptionSide;
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name, QRect geometry) {
+  widget->setObjectName(name);
+  widget->setGeometry(geometry);
+  return widget;
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  return Named(new QLabel(text, parent), name, geometry);
+}
+
+// A borderless byte edit of a button bar, "0x00" until a device is selected.
+QLineEdit* AddByteEdit(QWidget* parent, const char* name, int left, int top) {
+  auto* edit = Named(new QLineEdit("0x00", parent), name, QRect(left, top, 31, 21));
+  edit->setFrame(false);
+  edit->setAlignment(Qt::AlignCenter);
+  return edit;
+}
+
+// "Write", "Verify", "Read" at 7, 55 and 103 of a button bar.
+void AddBarButtons(QWidget* bar, const char* write, const char* verify, const char* read) {
+  constexpr int kTop = 7;
+  new GlowButton(write, "Write", bar);
+  new GlowButton(verify, "Verify", bar);
+  new GlowButton(read, "Read", bar);
+  bar->findChild<GlowButton*>(write)->setGeometry(7, kTop, 42, 21);
+  bar->findChild<GlowButton*>(verify)->setGeometry(55, kTop, 42, 21);
+  bar->findChild<GlowButton*>(read)->setGeometry(103, kTop, 42, 21);
+}
+
+}  // namespace
+
+void TForm1::BuildWindow() {
+  setObjectName("Form1");
+  setStyleSheet(WindowStyleSheet());
+  QFont window_font("DejaVu Sans");
+  window_font.setPixelSize(11);
+  setFont(window_font);
+  BuildActions();
+  BuildMicrocontrollerPanel();
+  BuildFusePanel();
+  BuildFlashPanel();
+  BuildEEPROMPanel();
+  BuildLockPanel();
+  BuildSerialNumberPanel();
+  BuildOtherFunctionsPanel();
+  BuildLog();
+}
+
+void TForm1::BuildActions() {
+  const auto make = [this](const char* name, const QString& caption, const QKeySequence& keys) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    return action;
+  };
+  act_identify_ = make("ActIdentifyMicrocontroller", "Identify microcontroller", QKeySequence(Qt::Key_F5));
+  act_chip_erase_ = make("ActChipErase", "Chip erase (F8)", QKeySequence(Qt::Key_F8));
+  act_write_all_ = make("ActWriteAll", "Write all (F4)", QKeySequence(Qt::Key_F4));
+  act_save_settings_ = make("ActSaveSettings", "Save settings (Ctrl+S)", QKeySequence(Qt::CTRL | Qt::Key_S));
+  act_load_settings_ = make("ActLoadSettings", "Load settings (Ctrl+O)", QKeySequence(Qt::CTRL | Qt::Key_O));
+}
+
+void TForm1::BuildMicrocontrollerPanel() {
+  microcontroller_panel_ = new CaptionPanel("PanelMicrocontroller", "Microcontroller", kPanelBody, Side::kTop, this);
+  microcontroller_panel_->setGeometry(0, 0, 382, 134);
+  devices_ = new DeviceList(microcontroller_panel_);
+  devices_->setGeometry(7, 22, 154, 103);
+  auto* identify = new GlowButton("BtnIdentifyMicrocontroller", "Identify microcontroller (F5)",
+                                  microcontroller_panel_);
+  identify->setGeometry(167, 100, 170, 25);
+  identify->BindAction(act_identify_);
+}
+
+void TForm1::BuildFusePanel() {
+  fuse_panel_ = new CaptionPanel("PanelFuseBits", "Fuse bits", kPanelBody, Side::kTop, this);
+  fuse_panel_->setGeometry(0, 135, 382, 418);
+  fuse_group_ = Named(new QWidget(fuse_panel_), "PGFuseBits", QRect(0, 18, 382, 365));
+  // Until the editor sizes them for a device, the byte panels stand at their minimum heights.
+  fuses_low_ = new CaptionPanel("PanelFusesLow", "Low", kFuseBytePanelBody, Side::kLeft, fuse_group_);
+  fuses_low_->setGeometry(0, 0, 382, 50);
+  fuses_high_ = new CaptionPanel("PanelFusesHigh", "High", kFuseBytePanelBody, Side::kLeft, fuse_group_);
+  fuses_high_->setGeometry(0, 50, 382, 50);
+  fuses_extended_ = new CaptionPanel("PanelFusesExtended", "Extended", kFuseBytePanelBody, Side::kLeft, fuse_group_);
+  fuses_extended_->setGeometry(0, 100, 382, 80);
+
+  auto* bar = Named(new QWidget(fuse_panel_), "PanelFuseBitsControl", QRect(0, 383, 382, 35));
+  AddBarButtons(bar, "AdvGlowButton1", "AdvGlowButton2", "AdvGlowButton3");
+  edit_fb_low_ = AddByteEdit(bar, "EditFBLow", 161, 7);
+  edit_fb_low_->setToolTip("Fuse bit (low)");
+  edit_fb_high_ = AddByteEdit(bar, "EditFBHigh", 198, 7);
+  edit_fb_high_->setToolTip("Fuse bit (high)");
+  edit_fb_extended_ = AddByteEdit(bar, "EditFBExtended", 235, 7);
+  edit_fb_extended_->setToolTip("Fuse bit (extended)");
+}
+
+void TForm1::BuildFlashPanel() {
+  flash_panel_ = new CaptionPanel("PanelFlash", "Flash programming", kPanelBody, Side::kTop, this);
+  flash_panel_->setGeometry(383, 0, 358, 84);
+  Named(new QLineEdit(flash_panel_), "EdFlashFile", QRect(7, 23, 300, 21));
+  Named(new GlowButton("BtnSelectFlashFile", "...", flash_panel_), "BtnSelectFlashFile", QRect(312, 23, 38, 21));
+  Named(new GlowButton("BtnWriteFlash", "Write", flash_panel_), "BtnWriteFlash", QRect(7, 53, 42, 21));
+  Named(new GlowButton("BtnVerifyFlash", "Verify", flash_panel_), "BtnVerifyFlash", QRect(55, 53, 42, 21));
+  Named(new GlowButton("btnReadFlash", "Read", flash_panel_), "btnReadFlash", QRect(103, 53, 42, 21));
+  Named(new QCheckBox("Erase chip before flash programming", flash_panel_),
+        "CBEraseFlashBeforeProgramming", QRect(152, 47, 204, 17));
+  Named(new QCheckBox("Verify flash after programming", flash_panel_),
+        "CBVerifyFlashAfterProgramming", QRect(152, 64, 204, 17));
+}
+
+void TForm1::BuildEEPROMPanel() {
+  eeprom_panel_ = new CaptionPanel("PanelEEPROM", "EEPROM programming", kPanelBody, Side::kTop, this);
+  eeprom_panel_->setGeometry(383, 85, 358, 75);
+  Named(new QLineEdit(eeprom_panel_), "EdEEPROMFile", QRect(7, 23, 300, 21));
+  Named(new GlowButton("BtnSelectEEPROMFile", "...", eeprom_panel_), "BtnSelectEEPROMFile", QRect(312, 23, 38, 21));
+  Named(new GlowButton("BtnWriteEEPROM", "Write", eeprom_panel_), "BtnWriteEEPROM", QRect(7, 49, 42, 21));
+  Named(new GlowButton("BtnVerifyEEPROM", "Verify", eeprom_panel_), "BtnVerifyEEPROM", QRect(55, 49, 42, 21));
+  Named(new GlowButton("BtnReadEEPROM", "Read", eeprom_panel_), "BtnReadEEPROM", QRect(103, 49, 42, 21));
+  Named(new QCheckBox("Verify EEPROM after programming", eeprom_panel_), "CBVerifyEEPROM",
+        QRect(152, 51, 204, 17));
+}
+
+void TForm1::BuildLockPanel() {
+  lock_panel_ = new CaptionPanel("PanelLockBits", "Lock bits", kPanelBody, Side::kTop, this);
+  lock_panel_->setGeometry(383, 161, 358, 136);
+  lock_bar_ = Named(new QWidget(lock_panel_), "AdvPanelLBControl", QRect(0, 101, 358, 35));
+  AddBarButtons(lock_bar_, "AdvGlowButton9", "AdvGlowButton10", "AdvGlowButton11");
+  edit_lb_ = AddByteEdit(lock_bar_, "EditLB", 161, 7);
+}
+
+void TForm1::BuildSerialNumberPanel() {
+  serial_panel_ = new CaptionPanel("PanelSerialNumber", "Serial number", kPanelBody, Side::kTop, this);
+  serial_panel_->setGeometry(383, 298, 358, 87);
+  Named(new QCheckBox("Enable automatic serial number", serial_panel_), "CBSN", QRect(7, 22, 250, 17));
+  AddLabel(serial_panel_, "LblSNAddress", "Start address (hex)", QRect(7, 42, 110, 15));
+  AddLabel(serial_panel_, "LblSN", "Serial number (hex)", QRect(124, 42, 110, 15));
+  AddLabel(serial_panel_, "LblSNnob", "Number of bytes", QRect(241, 42, 110, 15));
+  const QRegularExpression hex_digits("[0-9A-Fa-f]*");
+  auto* address = Named(new QLineEdit("0", serial_panel_), "EdSNAddress", QRect(7, 59, 100, 21));
+  address->setMaxLength(6);
+  auto* number = Named(new QLineEdit("0", serial_panel_), "EdSN", QRect(124, 59, 100, 21));
+  number->setMaxLength(8);
+  for (QLineEdit* edit : {address, number}) {
+    edit->setAlignment(Qt::AlignRight);
+    edit->setValidator(new QRegularExpressionValidator(hex_digits, edit));
+    edit->setEnabled(false);
+  }
+  auto* byte_count = Named(new QComboBox(serial_panel_), "CBSNnob", QRect(241, 59, 60, 21));
+  byte_count->addItems({"2", "4"});
+  byte_count->setCurrentIndex(1);
+  byte_count->setEnabled(false);
+  auto* in_flash = Named(new QRadioButton("In flash", serial_panel_), "RBSNFlash", QRect(250, 20, 100, 17));
+  in_flash->setChecked(true);
+  auto* in_eeprom = Named(new QRadioButton("In EEPROM", serial_panel_), "RBSNEEPROM", QRect(250, 20, 100, 17));
+  for (QRadioButton* choice : {in_flash, in_eeprom}) {
+    choice->setEnabled(false);
+    choice->setVisible(false);
+  }
+}
+
+void TForm1::BuildOtherFunctionsPanel() {
+  other_panel_ = new CaptionPanel("PanelOtherFunctions", "Other functions", kPanelBody, Side::kTop, this);
+  other_panel_->setGeometry(383, 386, 358, 169);
+  AddLabel(other_panel_, "LblISPFrequency", "ISP frequency", QRect(7, 26, 80, 15));
+  freq_ = Named(new QComboBox(other_panel_), "CBFreq", QRect(90, 23, 90, 21));
+  freq_->addItems({"1 kHz", "5 kHz", "50 kHz", "100 kHz", "280 kHz", "560 kHz", "1120 kHz"});
+  freq_->setEditable(false);
+  freq_->setCurrentIndex(0);
+
+  const auto action_button = [this](const char* name, QAction* action, int top) {
+    auto* button = new GlowButton(name, action->text(), other_panel_);
+    button->setGeometry(7, top, 173, 23);
+    button->BindAction(action);
+  };
+  action_button("BtnChipErase", act_chip_erase_, 52);
+  action_button("BtnWriteAll", act_write_all_, 80);
+  action_button("BtnLoadSettings", act_load_settings_, 108);
+  action_button("BtnSaveSettings", act_save_settings_, 136);
+  auto* version = new GlowButton("AdvGlowButton6", "Firmware version", other_panel_);
+  version->setGeometry(190, 23, 160, 23);
+
+  logo_ = new LogoPicture(other_panel_);
+  logo_->setGeometry(190, 62, 160, 97);
+}
+
+void TForm1::BuildLog() {
+  log_ = new LogView(this);
+  log_->setGeometry(0, 551, 852, 105);
+}
+
+}  // namespace flashet::gui
