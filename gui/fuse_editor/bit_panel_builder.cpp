@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
+#include <QStringList>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -106,12 +107,16 @@ void AddList(QWidget& panel, const QLabel& label, const FieldDescription& field,
   // Long option texts are cut in the closed list; its drop-down grows to the longest one.
   int drop_down_width = width;
   const QFontMetrics metrics = list->fontMetrics();
+  // All texts go into the list in one insertion (a field can have 64 options), each code at
+  // its item's index.
+  QStringList texts;
   for (const Option& option : field.options) {
-    list->addItem(option.text);
+    texts.append(option.text);
     list->AddValue(option.code);
     drop_down_width =
         std::max(drop_down_width, metrics.horizontalAdvance(option.text) + kDropDownTextPadding);
   }
+  list->addItems(texts);
   list->view()->setMinimumWidth(drop_down_width);
   list->setEnabled(field.enabled);
   list->SetMask(field.mask);
