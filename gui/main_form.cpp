@@ -16,6 +16,7 @@
 #include "gui/busy_guard.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
+#include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
 #include "gui/log_view.h"
 #include "gui/logo_picture.h"
@@ -55,12 +56,35 @@ void TForm1::Construct() {
     return;
   }
   database_found_ = true;
+  // Before the list is filled: its first selection already builds the panels.
+  AttachFuseEditor();
   ConnectHandlers();
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
   settings_->Restore(*this);
   settings_restored_ = true;
+}
+
+void TForm1::AttachFuseEditor() {
+  const FuseEditorWidgets w = widgets();
+  FuseLockWidgets editor_widgets;
+  editor_widgets.fuse_panels = {w.fuses_low, w.fuses_high, w.fuses_extended};
+  editor_widgets.fuse_edits = {w.edit_low, w.edit_high, w.edit_extended};
+  editor_widgets.lock_panel = w.lock_panel;
+  editor_widgets.lock_edit = w.edit_lock;
+  editor_widgets.fuse_buttons = {w.fuse_write, w.fuse_verify, w.fuse_read};
+  editor_widgets.lock_buttons = {w.lock_write, w.lock_verify, w.lock_read};
+  fuse_editor_ = std::make_unique<FuseLockEditor>(editor_widgets, *this);
+  SetDeviceSelectedHandler([this] { RebuildFuseAndLockPanels(); });
+}
+
+void TForm1::RebuildFuseAndLockPanels() {
+  fuse_editor_->RebuildBitPanels();
+  fuse_editor_->OnLowFuseBitChange();
+  fuse_editor_->OnHighFuseBitChange();
+  fuse_editor_->OnExtendedFuseBitChange();
+  fuse_editor_->OnLockBitChange();
 }
 
 void TForm1::ConnectHandlers() {

@@ -18,6 +18,7 @@
 #include "core/message.h"
 #include "gui/busy_guard.h"
 #include "gui/dialogs.h"
+#include "gui/fuse_editor/fuse_editor_host.h"
 #include "gui/window_settings.h"
 
 class QAction;
@@ -31,6 +32,7 @@ namespace flashet::gui {
 
 class CaptionPanel;
 class DeviceList;
+class FuseLockEditor;
 class GlowButton;
 class LogView;
 class LogoPicture;
@@ -55,7 +57,9 @@ struct FuseEditorWidgets {
   GlowButton* lock_read = nullptr;     // AdvGlowButton11
 };
 
-class TForm1 : public QWidget {
+// The window is the fuse and lock editor's host: its clock, caption marker, busy state and
+// dialogs serve the editor directly.
+class TForm1 : public QWidget, public FuseEditorHost {
   Q_OBJECT
 
  public:
@@ -74,22 +78,22 @@ class TForm1 : public QWidget {
   // The core's message sink: kind 0 black, 1 red, 2 green; line_end 0 continues the last line.
   void LogMessage(const char* text, int kind, int line_end);
   // Appends "*" once the caption shows a project (differs from BaseCaption).
-  void MarkModified();
+  void MarkModified() override;
   // The caption of a loaded or saved project: BaseCaption + " - " + path, marker cleared.
   void ShowProjectInCaption(const QString& path);
   // Selects the list entry named exactly `name`; throws Error("Internal error!") when none.
   void SelectDevInListByName(const std::string& name);
   // Send the clock chosen in CBFreq, or 1 kHz, to the programmer; true when confirmed.
   bool SetSelectedClock();
-  bool SetSlowClock();
+  bool SetSlowClock() override;
 
   // Busy state of every glow button and the actions bound to them (so shortcuts are off too).
   // Prefer the guard: Busy() disables now and enables again on every way out.
-  void DisableButtons();
-  void EnableButtons();
+  void DisableButtons() override;
+  void EnableButtons() override;
   [[nodiscard]] ButtonsBusyGuard Busy();
 
-  Dialogs& dialogs() { return *dialogs_; }
+  Dialogs& dialogs() override { return *dialogs_; }
   FuseEditorWidgets widgets() const;
   // Runs after the core's current device followed a new list selection: the place where the
   // fuse and lock panels are rebuilt and the byte edits refreshed.
@@ -115,6 +119,7 @@ class TForm1 : public QWidget {
   void BuildOtherFunctionsPanel();
   void BuildLog();
   void ConnectHandlers();
+  void AttachFuseEditor();
 
   void Construct();
   void FormCreate();
@@ -122,6 +127,8 @@ class TForm1 : public QWidget {
   void CheckUsbPowerManagement();
 
   void LvDevicesChange();
+  // The fuse and lock panels for the device just made current, and the four byte edits.
+  void RebuildFuseAndLockPanels();
   void ActIdentifyMicrocontrollerExecute();
   void CBFreqChange();
   void AdvGlowButton6Click();
@@ -133,6 +140,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<WindowSettings> settings_;
   std::optional<ScopedMessageSink> log_sink_;
   std::function<void()> device_selected_handler_;
+  std::unique_ptr<FuseLockEditor> fuse_editor_;
   QString base_caption_;
   bool database_found_ = false;
   bool settings_restored_ = false;

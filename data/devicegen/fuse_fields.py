@@ -3,7 +3,9 @@
 A field with a value group becomes a COMBO whose values sit at the field's place in the byte.
 A single-bit field without one becomes a CHECK. A multi-bit field without one becomes a COMBO
 listing every bit combination, so that any chip value can be shown and written back unchanged
-(a CHECK would force all its bits to the same state).
+(a CHECK would force all its bits to the same state). For the same reason a value group that
+leaves combinations out gains a "Reserved (0xNN)" option for each of them: a chip holding such
+a value must read back as itself, never as another setting the user did not choose.
 """
 
 from dataclasses import dataclass, field
@@ -87,7 +89,16 @@ def editor_field(bitfield, factory_byte, is_fuse):
         # The vendor's list lacks the state the chip leaves the factory in; without it the
         # editor could neither show a new chip nor be built at its defaults.
         values.append(FieldValue(factory, f"Factory setting (0x{factory:02X})"))
+    values += reserved_values(mask, values)
     return EditorField(bitfield.name, "COMBO", mask, disabled, values)
+
+
+def reserved_values(mask, values):
+    """An option for every combination under mask that values leave out, ascending, after the
+    named ones: the vendor's order of the named settings is what users look for first."""
+    listed = {value.v for value in values}
+    return [FieldValue(v, f"Reserved (0x{v:02X})") for v in _all_combinations(mask)
+            if v not in listed]
 
 
 def missing_factory_values(register, factory_byte):

@@ -4,7 +4,8 @@
     check_device_rules.py DEVICES_XML
 
 The core reads the file without entity decoding and trusts its numbers; the fuse editor raises
-when a default matches no value and would let the user lock a chip out over ISP if the
+when a default matches no value, turns a chip value that no option of a list covers into the
+first option and would let the user lock a chip out over ISP if the
 dangerous fields were not disabled. Every broken rule is printed; the exit code is 1 if any.
 """
 
@@ -114,6 +115,11 @@ def check_field(c, field, default, where, is_fuse, owned):
         if default is not None:
             c.expect(default & mask in seen, where,
                      f"factory state 0x{default & mask:02X} is not among the values")
+        # The editor shows a chip value no option covers as its first option, and writing that
+        # back would change the chip behind the user's back.
+        missing = (1 << bin(mask).count("1")) - len(seen)
+        c.expect(missing <= 0, where,
+                 f"{missing} combination(s) of mask 0x{mask:02X} have no value")
     return owned | mask
 
 

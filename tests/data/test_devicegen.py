@@ -137,7 +137,8 @@ class FuseFieldsTest(unittest.TestCase):
         bootsz = BitField("BOOTSZ", "Select boot size", 0x06, [(3, "256 words"), (0, "2048 words")])
         field = fuse_fields.editor_field(bootsz, 0xD9, is_fuse=True)
         self.assertEqual(field.control, "COMBO")
-        self.assertEqual([(v.v, v.text) for v in field.values], [(0x06, "256 words"), (0x00, "2048 words")])
+        self.assertEqual([(v.v, v.text) for v in field.values], [(0x06, "256 words"), (0x00, "2048 words"),
+                                                                 (0x02, "Reserved (0x02)"), (0x04, "Reserved (0x04)")])
 
     def test_single_bit_without_values_is_a_check_and_multi_bit_lists_every_state(self):
         self.assertEqual(fuse_fields.editor_field(BitField("EESAVE", "", 0x08), 0xFF, True).control, "CHECK")
@@ -150,10 +151,26 @@ class FuseFieldsTest(unittest.TestCase):
     def test_missing_factory_state_gets_a_value_of_its_own(self):
         bod = BitField("BODLEVEL", "", 0x07, [(4, "4.3 V"), (5, "2.7 V"), (6, "1.8 V")])
         field = fuse_fields.editor_field(bod, 0xDF, is_fuse=True)
-        self.assertEqual((field.values[-1].v, field.values[-1].text), (0x07, "Factory setting (0x07)"))
-        self.assertEqual(len(field.values), 4)
+        self.assertEqual((field.values[3].v, field.values[3].text), (0x07, "Factory setting (0x07)"))
+        self.assertEqual(sum(v.text.startswith("Factory") for v in field.values), 1)
         present = fuse_fields.editor_field(bod, 0xDD, is_fuse=True)
-        self.assertEqual(len(present.values), 3)
+        self.assertFalse(any(v.text.startswith("Factory") for v in present.values))
+        self.assertEqual((present.values[3].v, present.values[3].text), (0x00, "Reserved (0x00)"))
+
+    def test_combinations_the_value_group_leaves_out_are_reserved_options_at_the_end(self):
+        cksel = BitField("CKSEL", "", 0x0E, [(7, "Ext crystal"), (1, "Ext clock"), (4, "RC")])
+        field = fuse_fields.editor_field(cksel, 0xF2, is_fuse=True)
+        self.assertEqual([(v.v, v.text) for v in field.values],
+                         [(0x0E, "Ext crystal"), (0x02, "Ext clock"), (0x08, "RC"),
+                          (0x00, "Reserved (0x00)"), (0x04, "Reserved (0x04)"),
+                          (0x06, "Reserved (0x06)"), (0x0A, "Reserved (0x0A)"),
+                          (0x0C, "Reserved (0x0C)")])
+        bod = BitField("BODLEVEL", "", 0x07, [(4, "4.3 V"), (5, "2.7 V"), (6, "1.8 V")])
+        texts = [v.text for v in fuse_fields.editor_field(bod, 0xDF, is_fuse=True).values]
+        self.assertEqual(texts[3:], ["Factory setting (0x07)", "Reserved (0x00)", "Reserved (0x01)",
+                                     "Reserved (0x02)", "Reserved (0x03)"])
+        full = BitField("BOOTSZ", "", 0x06, [(3, "a"), (2, "b"), (1, "c"), (0, "d")])
+        self.assertEqual(len(fuse_fields.editor_field(full, 0xD9, True).values), 4)
 
     def test_lockout_fields_are_disabled_in_fuse_bytes_only(self):
         for name, in_fuse, disabled in [("SPIEN", True, True), ("RSTDISBL", True, True),

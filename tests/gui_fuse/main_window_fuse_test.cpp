@@ -1,0 +1,99 @@
+// The editor inside the real main window: a device selection in the list rebuilds the panels
+// and refreshes the byte edits, the fuse bar's Write reaches the virtual chip, and pictures of
+// the window with a three-byte and a two-byte device land in build/screenshots/.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+
+#include "gui/fuse_editor/bit_controls.h"
+#include "gui/main_form.h"
+#include "tests/chip/virtual_chip.h"
+#include "tests/gui_fuse/scripted_dialogs.h"
+#include "tests/support/stage.h"
+
+namespace flashet::test {
+namespace {
+
+// Settings are neither read nor written: the window starts at its first device.
+class NoSettings : public gui::WindowSettings {
+ public:
+  void Restore(gui::TForm1&) override {}
+  void Store(gui::TForm1&) override {}
+};
+
+class MainWindowFuseTest : public VirtualChipTest {
+ protected:
+  void Open(const std::string& device) {
+    UseDevice(device);
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    boxes_ = dialogs.get();
+    window_ = std::make_unique<gui::TForm1>(std::move(dialogs), std::make_unique<NoSettings>());
+    ASSERT_TRUE(window_->DeviceDatabaseFound());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    window_->SelectDevInListByName(device);
+  }
+
+  template <typename T>
+  T& Child(const char* name) {
+    T* child = window_->findChild<T*>(name);
+    if (child == nullptr) throw std::logic_error(std::string("no control ") + name);
+    return *child;
+  }
+
+  void SaveScreenshot(const std::string& device) {
+    const QString folder = FLASHET_SCREENSHOT_DIR;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file =
+        folder + "/main_window_fuse_editor_" + QString::fromStdString(device) + ".png";
+    ASSERT_TRUE(window_->grab().save(file)) << file.toStdString();
+    EXPECT_GT(QFileInfo(file).size(), 0);
+  }
+
+  ScriptedDialogs* boxes_ = nullptr;
+  std::unique_ptr<gui::TForm1> window_;
+};
+
+TEST_F(MainWindowFuseTest, SelectingAThreeByteDeviceBuildsItsPanelsAndEdits) {
+  Open("ATmega328P");
+  EXPECT_EQ(gui::PanelBitControlCount(Child<QWidget>("PanelFusesLow")), 3);
+  EXPECT_EQ(gui::PanelBitControlCount(Child<QWidget>("PanelFusesHigh")), 7);
+  EXPECT_EQ(gui::PanelBitControlCount(Child<QWidget>("PanelFusesExtended")), 1);
+  EXPECT_EQ(gui::PanelBitControlCount(Child<QWidget>("PanelLockBits")), 3);
+  EXPECT_EQ(Child<QLineEdit>("EditFBLow").text(), "0x62");
+  EXPECT_EQ(Child<QLineEdit>("EditFBHigh").text(), "0xD9");
+  EXPECT_EQ(Child<QLineEdit>("EditFBExtended").text(), "0xFF");
+  EXPECT_EQ(Child<QLineEdit>("EditLB").text(), "0xFF");
+  EXPECT_NE(window_->findChild<QWidget*>("AdvPanelLBControl"), nullptr);
+  EXPECT_THAT(boxes_->texts(), ::testing::IsEmpty());
+  SaveScreenshot("ATmega328P");
+
+  chip().Tool("set", {"--fuses", "E2", "D9", "FF"});
+  QTest::mouseClick(&Child<QPushButton>("AdvGlowButton3"), Qt::LeftButton);
+  EXPECT_EQ(Child<QLineEdit>("EditFBLow").text(), "0xE2");
+  Child<QLineEdit>("EditFBLow").setText("0x62");
+  QTest::mouseClick(&Child<QPushButton>("AdvGlowButton1"), Qt::LeftButton);
+  EXPECT_EQ(chip().Shown("fuses"), "E2 D9 07") << "Write sends the panels, not the edit's text";
+  EXPECT_TRUE(Child<QPushButton>("AdvGlowButton1").isEnabled());
+}
+
+TEST_F(MainWindowFuseTest, SelectingATwoByteDeviceEmptiesTheExtendedPanel) {
+  Open("ATtiny13");
+  EXPECT_EQ(gui::PanelBitControlCount(Child<QWidget>("PanelFusesExtended")), 0);
+  EXPECT_EQ(Child<QWidget>("PanelFusesExtended").height(), 80);
+  EXPECT_FALSE(Child<QLineEdit>("EditFBExtended").isEnabled());
+  EXPECT_EQ(Child<QLineEdit>("EditFBExtended").text(), "0xFF");
+  EXPECT_EQ(Child<QLineEdit>("EditFBLow").text(), "0x6A");
+  SaveScreenshot("ATtiny13");
+}
+
+}  // namespace
+}  // namespace flashet::test
