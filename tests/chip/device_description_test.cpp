@@ -113,6 +113,7 @@ TEST_F(DeviceDescriptionTest, FlashPagesTheBlockWriterCannotFillAreRefusedBefore
     // refusal comes from the core's description alone.
     ASSERT_TRUE(LoadDeviceFile(TestDevicesFile()));
     chip_ = std::make_unique<VirtualChip>("ATmega328P", ShippedDevicesFile());
+    chip().BindThisProcess();
     ASSERT_TRUE(FindDeviceByName(device));
     chip().StartTrace();
     log_.clear();

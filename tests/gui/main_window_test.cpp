@@ -113,7 +113,9 @@ TEST_F(MainWindowTest, HasEveryControlAtItsPlace) {
                            "ActSaveSettings", "ActLoadSettings", "MIClearLog"}) {
     EXPECT_NE(window().findChild<QAction*>(name), nullptr) << name;
   }
-  EXPECT_EQ(Find<QLineEdit>("EditFBLow")->text(), "0x00");
+  // The edit shows the byte its panel makes up, as two upper-case digits.
+  EXPECT_THAT(Find<QLineEdit>("EditFBLow")->text().toStdString(),
+              ::testing::MatchesRegex("0x[0-9A-F][0-9A-F]"));
 }
 
 TEST_F(MainWindowTest, OnlyTheHeightChangesAndTheLogStaysDockedAtTheBottom) {

@@ -61,7 +61,7 @@ TEST_F(FuseButtonsTest, WrittenFusesReadBackIntoTheControls) {
   window().TypeInto(kHighRow, "0xD1");
   window().TypeInto(kExtendedRow, "0xFD");
   Press("AdvGlowButton1");
-  EXPECT_EQ(chip().Shown("fuses").substr(0, 5), "E2 D1");
+  EXPECT_EQ(chip().Show("fuses").substr(0, 5), "E2 D1");
   EXPECT_THAT(Texts(), Contains("Writing fuse byte (extended): 0xFD."));
   EXPECT_THAT(window().busy_changes, ElementsAre(true, false));
   EXPECT_THAT(busy_during_messages_, Not(Contains(false))) << "the buttons are off while it runs";
@@ -82,7 +82,7 @@ TEST_F(FuseButtonsTest, WrittenFusesReadBackIntoTheControls) {
 
 TEST_F(FuseButtonsTest, VerifyLogsOneRedLinePerDifferingByteThenShowsTheBox) {
   Open("ATmega328P");
-  chip().Tool("set", {"--fuses", "62", "D8", "FC"});
+  chip().Sim("set", {"--fuses", "62", "D8", "FC"});
   Press("AdvGlowButton2");
   EXPECT_THAT(
       ErrorLines(),
@@ -94,7 +94,7 @@ TEST_F(FuseButtonsTest, VerifyLogsOneRedLinePerDifferingByteThenShowsTheBox) {
   EXPECT_EQ(window().edit(kHighRow).text(), "0xD9") << "the controls stay as they were";
   EXPECT_THAT(window().busy_changes, ElementsAre(true, false));
 
-  chip().Tool("set", {"--fuses", "62", "D9", "FF"});
+  chip().Sim("set", {"--fuses", "62", "D9", "FF"});
   Press("AdvGlowButton2");
   EXPECT_THAT(ErrorLines(), IsEmpty());
   EXPECT_THAT(Messages(), Contains(LoggedMessage{"Fuse bits verified.", 2, 1}));
@@ -105,10 +105,10 @@ TEST_F(FuseButtonsTest, ATwoByteDeviceWritesReadsAndComparesLowAndHighOnly) {
   Open("ATtiny13");
   window().TypeInto(kLowRow, "0x7A");
   Press("AdvGlowButton1");
-  EXPECT_EQ(chip().Shown("fuses"), "7A FF");
+  EXPECT_EQ(chip().Show("fuses"), "7A FF");
   EXPECT_THAT(Texts(), Not(Contains(::testing::HasSubstr("(extended)"))));
 
-  chip().Tool("set", {"--fuses", "6A", "FB"});
+  chip().Sim("set", {"--fuses", "6A", "FB"});
   Press("AdvGlowButton2");
   EXPECT_THAT(
       ErrorLines(),
@@ -139,7 +139,7 @@ TEST_F(FuseButtonsTest, LockBitsWriteVerifyAndReadWithoutTheBusyState) {
   Open("ATmega328P");
   window().TypeInto(kLockRow, "0xFE");
   Press("AdvGlowButton9");
-  EXPECT_EQ(chip().Shown("lock"), "FE");
+  EXPECT_EQ(chip().Show("lock"), "FE");
   EXPECT_THAT(Texts(), Contains("Lock bits written."));
   EXPECT_THAT(window().busy_changes, IsEmpty());
 
@@ -147,7 +147,7 @@ TEST_F(FuseButtonsTest, LockBitsWriteVerifyAndReadWithoutTheBusyState) {
   EXPECT_THAT(Messages(), Contains(LoggedMessage{"Lock bits verified.", 2, 1}));
   EXPECT_THAT(window().boxes().texts(), IsEmpty());
 
-  chip().Tool("set", {"--lock", "FC"});
+  chip().Sim("set", {"--lock", "FC"});
   Press("AdvGlowButton10");
   EXPECT_THAT(ErrorLines(), ElementsAre(LoggedMessage{
                                 "Lock bits do not match. Expected 0xFE, read 0xFC.", 1, 1}));

@@ -38,7 +38,7 @@ TEST_F(CustomDataTest, AByteWhoseFieldsOwnBitsZeroToSixAlwaysShowsBitSevenAsOne)
   ASSERT_NE(sut, nullptr);
   EXPECT_TRUE(sut->isChecked());
 
-  chip().Tool("set", {"--fuses", "00"});
+  chip().Sim("set", {"--fuses", "00"});
   QTest::mouseClick(&window_.button("AdvGlowButton2"), Qt::LeftButton);
   EXPECT_THAT(Messages(), ::testing::Contains(LoggedMessage{
                               "Fuse bits (low) do not match. Expected 0x80, read 0x00.", 1, 1}));
@@ -60,7 +60,7 @@ TEST_F(CustomDataTest, ATypedByteNoOptionCoversShowsTheBoxAndTheFirstOption) {
 }
 
 TEST_F(CustomDataTest, ReadLockBitsThatNoOptionCoversShowOneBoxPerListInFieldOrder) {
-  chip().Tool("set", {"--lock", "F5"});
+  chip().Sim("set", {"--lock", "F5"});
   QTest::mouseClick(&window_.button("AdvGlowButton11"), Qt::LeftButton);
   EXPECT_THAT(window_.boxes().texts(), ElementsAre("Value 0x01 for fuse bit LB is invalid!",
                                                    "Value 0x04 for fuse bit BLB0 is invalid!"));

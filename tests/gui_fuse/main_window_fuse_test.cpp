@@ -76,12 +76,14 @@ TEST_F(MainWindowFuseTest, SelectingAThreeByteDeviceBuildsItsPanelsAndEdits) {
   EXPECT_THAT(boxes_->texts(), ::testing::IsEmpty());
   SaveScreenshot("ATmega328P");
 
-  chip().Tool("set", {"--fuses", "E2", "D9", "FF"});
+  chip().Sim("set", {"--fuses", "E2", "D9", "FF"});
   QTest::mouseClick(&Child<QPushButton>("AdvGlowButton3"), Qt::LeftButton);
   EXPECT_EQ(Child<QLineEdit>("EditFBLow").text(), "0xE2");
   Child<QLineEdit>("EditFBLow").setText("0x62");
   QTest::mouseClick(&Child<QPushButton>("AdvGlowButton1"), Qt::LeftButton);
-  EXPECT_EQ(chip().Shown("fuses"), "E2 D9 07") << "Write sends the panels, not the edit's text";
+  // Read gave the panels E2 D9 FF; the edit's 0x62 is not what goes out. The chip implements
+  // three bits of its extended byte, so the others read back as 1.
+  EXPECT_EQ(chip().Show("fuses"), "E2 D9 FF") << "Write sends the panels, not the edit's text";
   EXPECT_TRUE(Child<QPushButton>("AdvGlowButton1").isEnabled());
 }
 
