@@ -16,8 +16,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QWheelEvent>
 
 #include "gui/caption_fit.h"
+#include "gui/fuse_editor/fb_adv_combo_box.h"
 #include "gui/window_style.h"
 #include "tests/gui/support/window_fixture.h"
 
@@ -174,6 +176,34 @@ TEST_F(WindowLookTest, FuseGroupScrollsToTheLastFieldOfTheTallestDevice) {
   EXPECT_EQ(last->visibleRegion().boundingRect(), last->rect()) << "shown whole";
   EXPECT_TRUE(group->verticalScrollBar()->isVisible());
   SaveScreenshot("main-window-AT90PWM161-scrolled.png");
+}
+
+// One notch of the wheel, down, over the middle of the widget.
+void WheelDown(QWidget& widget) {
+  const QPointF centre = QRectF(widget.rect()).center();
+  QWheelEvent wheel(centre, widget.mapToGlobal(centre), QPoint(0, -120), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&widget, &wheel);
+}
+
+TEST_F(WindowLookTest, TheWheelOverTheFusePanelsChangesAFuseOnlyOnceItsListHasTheFocus) {
+  gui::TForm1& form = OpenWindow();
+  form.SelectDevInListByName("AT90PWM161");
+  QApplication::processEvents();
+  auto* list = Find<QWidget>("PanelFusesLow")->findChild<gui::TFBAdvComboBox*>();
+  ASSERT_NE(list, nullptr);
+  const int chosen = list->currentIndex();
+  const QString low = Find<QLineEdit>("EditFBLow")->text();
+
+  WheelDown(*list);
+  EXPECT_EQ(list->currentIndex(), chosen) << "passing the list by leaves its choice";
+  EXPECT_EQ(Find<QLineEdit>("EditFBLow")->text(), low);
+  EXPECT_FALSE(list->hasFocus());
+
+  list->setFocus();
+  WheelDown(*list);
+  EXPECT_NE(list->currentIndex(), chosen) << "a focused list still takes the wheel";
+  EXPECT_NE(Find<QLineEdit>("EditFBLow")->text(), low);
 }
 
 TEST_F(WindowLookTest, FuseGroupDoesNotScrollForAShortDevice) {
