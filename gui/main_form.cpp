@@ -14,6 +14,7 @@
 #include "core/device_database.h"
 #include "core/link.h"
 #include "gui/busy_guard.h"
+#include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
@@ -85,6 +86,9 @@ void TForm1::RebuildFuseAndLockPanels() {
   fuse_editor_->OnHighFuseBitChange();
   fuse_editor_->OnExtendedFuseBitChange();
   fuse_editor_->OnLockBitChange();
+  // The field names are new captions in the window's face.
+  FitCaptionsToBoxes(*fuse_group_);
+  FitCaptionsToBoxes(*lock_panel_);
 }
 
 void TForm1::ConnectHandlers() {

@@ -9,12 +9,15 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
+#include "gui/fuse_group_scroll_area.h"
 #include "gui/glow_button.h"
 #include "gui/log_view.h"
 #include "gui/logo_picture.h"
 #include "gui/main_form.h"
+#include "gui/panel_check_box.h"
 #include "gui/window_style.h"
 
 namespace flashet::gui {
@@ -38,6 +41,8 @@ QLineEdit* AddByteEdit(QWidget* parent, const char* name, int left, int top) {
   auto* edit = Named(new QLineEdit("0x00", parent), name, QRect(left, top, 31, 21));
   edit->setFrame(false);
   edit->setAlignment(Qt::AlignCenter);
+  edit->setTextMargins(0, 0, 0, 0);
+  MarkFitText(*edit);
   return edit;
 }
 
@@ -66,6 +71,7 @@ void TForm1::BuildWindow() {
   BuildSerialNumberPanel();
   BuildOtherFunctionsPanel();
   BuildLog();
+  FitCaptionsToBoxes(*this);
 }
 
 void TForm1::BuildActions() {
@@ -98,13 +104,16 @@ void TForm1::BuildMicrocontrollerPanel() {
 void TForm1::BuildFusePanel() {
   fuse_panel_ = new CaptionPanel("PanelFuseBits", "Fuse bits", kPanelBody, Side::kTop, this);
   fuse_panel_->setGeometry(0, 135, 382, 418);
-  fuse_group_ = Named(new QWidget(fuse_panel_), "PGFuseBits", QRect(0, 18, 382, 365));
+  auto* group = new FuseGroupScrollArea(fuse_panel_);
+  group->setGeometry(0, 18, 382, 365);
+  fuse_group_ = group;
+  QWidget* page = &group->panels();
   // Until the editor sizes them for a device, the byte panels stand at their minimum heights.
-  fuses_low_ = new CaptionPanel("PanelFusesLow", "Low", kFuseBytePanelBody, Side::kLeft, fuse_group_);
+  fuses_low_ = new CaptionPanel("PanelFusesLow", "Low", kFuseBytePanelBody, Side::kLeft, page);
   fuses_low_->setGeometry(0, 0, 382, 50);
-  fuses_high_ = new CaptionPanel("PanelFusesHigh", "High", kFuseBytePanelBody, Side::kLeft, fuse_group_);
+  fuses_high_ = new CaptionPanel("PanelFusesHigh", "High", kFuseBytePanelBody, Side::kLeft, page);
   fuses_high_->setGeometry(0, 50, 382, 50);
-  fuses_extended_ = new CaptionPanel("PanelFusesExtended", "Extended", kFuseBytePanelBody, Side::kLeft, fuse_group_);
+  fuses_extended_ = new CaptionPanel("PanelFusesExtended", "Extended", kFuseBytePanelBody, Side::kLeft, page);
   fuses_extended_->setGeometry(0, 100, 382, 80);
 
   auto* bar = Named(new QWidget(fuse_panel_), "PanelFuseBitsControl", QRect(0, 383, 382, 35));
@@ -125,9 +134,9 @@ void TForm1::BuildFlashPanel() {
   Named(new GlowButton("BtnWriteFlash", "Write", flash_panel_), "BtnWriteFlash", QRect(7, 53, 42, 21));
   Named(new GlowButton("BtnVerifyFlash", "Verify", flash_panel_), "BtnVerifyFlash", QRect(55, 53, 42, 21));
   Named(new GlowButton("btnReadFlash", "Read", flash_panel_), "btnReadFlash", QRect(103, 53, 42, 21));
-  Named(new QCheckBox("Erase chip before flash programming", flash_panel_),
+  Named(new PanelCheckBox("Erase chip before flash programming", flash_panel_),
         "CBEraseFlashBeforeProgramming", QRect(152, 47, 204, 17));
-  Named(new QCheckBox("Verify flash after programming", flash_panel_),
+  Named(new PanelCheckBox("Verify flash after programming", flash_panel_),
         "CBVerifyFlashAfterProgramming", QRect(152, 64, 204, 17));
 }
 
@@ -139,7 +148,7 @@ void TForm1::BuildEEPROMPanel() {
   Named(new GlowButton("BtnWriteEEPROM", "Write", eeprom_panel_), "BtnWriteEEPROM", QRect(7, 49, 42, 21));
   Named(new GlowButton("BtnVerifyEEPROM", "Verify", eeprom_panel_), "BtnVerifyEEPROM", QRect(55, 49, 42, 21));
   Named(new GlowButton("BtnReadEEPROM", "Read", eeprom_panel_), "BtnReadEEPROM", QRect(103, 49, 42, 21));
-  Named(new QCheckBox("Verify EEPROM after programming", eeprom_panel_), "CBVerifyEEPROM",
+  Named(new PanelCheckBox("Verify EEPROM after programming", eeprom_panel_), "CBVerifyEEPROM",
         QRect(152, 51, 204, 17));
 }
 
@@ -154,7 +163,7 @@ void TForm1::BuildLockPanel() {
 void TForm1::BuildSerialNumberPanel() {
   serial_panel_ = new CaptionPanel("PanelSerialNumber", "Serial number", kPanelBody, Side::kTop, this);
   serial_panel_->setGeometry(383, 298, 358, 87);
-  Named(new QCheckBox("Enable automatic serial number", serial_panel_), "CBSN", QRect(7, 22, 250, 17));
+  Named(new PanelCheckBox("Enable automatic serial number", serial_panel_), "CBSN", QRect(7, 22, 250, 17));
   AddLabel(serial_panel_, "LblSNAddress", "Start address (hex)", QRect(7, 42, 110, 15));
   AddLabel(serial_panel_, "LblSN", "Serial number (hex)", QRect(124, 42, 110, 15));
   AddLabel(serial_panel_, "LblSNnob", "Number of bytes", QRect(241, 42, 110, 15));
@@ -172,9 +181,9 @@ void TForm1::BuildSerialNumberPanel() {
   byte_count->addItems({"2", "4"});
   byte_count->setCurrentIndex(1);
   byte_count->setEnabled(false);
-  auto* in_flash = Named(new QRadioButton("In flash", serial_panel_), "RBSNFlash", QRect(250, 20, 100, 17));
+  auto* in_flash = Named(new PanelRadioButton("In flash", serial_panel_), "RBSNFlash", QRect(250, 20, 100, 17));
   in_flash->setChecked(true);
-  auto* in_eeprom = Named(new QRadioButton("In EEPROM", serial_panel_), "RBSNEEPROM", QRect(250, 20, 100, 17));
+  auto* in_eeprom = Named(new PanelRadioButton("In EEPROM", serial_panel_), "RBSNEEPROM", QRect(250, 20, 100, 17));
   for (QRadioButton* choice : {in_flash, in_eeprom}) {
     choice->setEnabled(false);
     choice->setVisible(false);

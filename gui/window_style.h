@@ -10,6 +10,9 @@ inline const QColor kPanelBody{0, 128, 204};
 inline const QColor kFuseBytePanelBody{0, 96, 170};
 inline const QColor kCaptionBarTop{0, 70, 130};
 inline const QColor kCaptionBarBottom{0, 48, 96};
+// Captions on the blue bodies, enabled and disabled.
+inline const QColor kPanelCaption{Qt::white};
+inline const QColor kPanelCaptionDisabled{0xa8, 0xc8, 0xe8};
 inline constexpr int kCaptionBarHeight = 18;
 inline constexpr int kSideCaptionWidth = 18;
 

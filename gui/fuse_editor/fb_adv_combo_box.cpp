@@ -1,5 +1,7 @@
 #include "gui/fuse_editor/fb_adv_combo_box.h"
 
+#include <QWheelEvent>
+
 #include "gui/fuse_editor/hex_text.h"
 
 namespace flashet::gui {
@@ -7,6 +9,8 @@ namespace flashet::gui {
 TFBAdvComboBox::TFBAdvComboBox(Dialogs& dialogs, QWidget* parent)
     : QComboBox(parent), dialogs_(dialogs) {
   setEditable(false);
+  // Wheeling through the fuse panels must never pass a fuse choice on the way by.
+  setFocusPolicy(Qt::StrongFocus);
   // `activated` comes from the user only (mouse, keys, wheel); SetValue runs the handler itself,
   // so a programmatic selection never runs it twice.
   connect(this, &QComboBox::activated, this, &TFBAdvComboBox::RunChangeHandler);
@@ -31,6 +35,14 @@ void TFBAdvComboBox::SetValue(uint8_t value) {
   dialogs_.ShowMessage(window(), MessageIcon::kWarning,
                        "Value 0x" + HexByte(code) + " for fuse bit " + BitName + " is invalid!");
   RunChangeHandler();
+}
+
+void TFBAdvComboBox::wheelEvent(QWheelEvent* event) {
+  if (!hasFocus()) {
+    event->ignore();
+    return;
+  }
+  QComboBox::wheelEvent(event);
 }
 
 void TFBAdvComboBox::RunChangeHandler() {

@@ -3,7 +3,8 @@
 // bits at their place in the byte. GetValue gives the byte with every bit outside Mask at 1;
 // SetValue selects the first item whose code equals the byte's bits under Mask. A byte no code
 // matches selects item 0 and shows "Value 0xNN for fuse bit NAME is invalid!" through the
-// dialogs. Both the user's choice and SetValue run the change handler once.
+// dialogs. Both the user's choice and SetValue run the change handler once. The wheel changes
+// the choice only once the list has the focus; otherwise it scrolls whatever holds the list.
 #include <QComboBox>
 #include <QString>
 #include <cstdint>
@@ -34,6 +35,9 @@ class TFBAdvComboBox : public QComboBox {
   std::vector<uint8_t> Values;
   uint8_t Mask = 0;
   QString BitName;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void RunChangeHandler();
