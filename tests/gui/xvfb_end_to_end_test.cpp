@@ -83,6 +83,17 @@ class XvfbTest : public ::testing::Test {
   std::string display_;
 };
 
+// The environment of a FlashetGUI child on the X server. Under the sanitizers, strict string
+// checks are relaxed for it alone: libxkbcommon-x11 hands strndup counted key names that have
+// no terminating NUL, which is valid, yet a strict check reads them as whole strings and
+// stops the program inside the system library, before any of our code runs.
+EnvironmentChanges XcbClient(EnvironmentChanges environment) {
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr) {
+    environment["ASAN_OPTIONS"] = std::string(asan) + ":strict_string_checks=0";
+  }
+  return environment;
+}
+
 bool TraceHas(const VirtualChip& chip, const std::string& prefix, int count) {
   int seen = 0;
   for (const std::string& line : chip.TraceLines()) seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -95,13 +106,13 @@ TEST_F(XvfbTest, F5IdentifiesAtOneKilohertzAndTheWindowClosesCleanly) {
   const TempDir registry;
   // Standard error joins the output, so the headless boxes can be read afterwards.
   RunningProcess gui("/bin/sh", {"-c", "exec \"$0\" 2>&1", StagedProgram("FlashetGUI")},
-                     {{"DISPLAY", display_},
-                      {"QT_QPA_PLATFORM", "xcb"},
-                      {"FLASHET_HEADLESS", "1"},
-                      {"FLASHET_LIBPATH", SimLibPath()},
-                      {"FLASHET_SIM_CHIP", chip.folder()},
-                      {"FLASHET_REGISTRY_DIR", registry.path().string()},
-                      {"FLASHET_SYSFS_USB_ROOT", registry.file("no-sysfs")}});
+                     XcbClient({{"DISPLAY", display_},
+                                {"QT_QPA_PLATFORM", "xcb"},
+                                {"FLASHET_HEADLESS", "1"},
+                                {"FLASHET_LIBPATH", SimLibPath()},
+                                {"FLASHET_SIM_CHIP", chip.folder()},
+                                {"FLASHET_REGISTRY_DIR", registry.path().string()},
+                                {"FLASHET_SYSFS_USB_ROOT", registry.file("no-sysfs")}}));
 
   const ProcessResult search = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Flashet AVR v"});
   ASSERT_EQ(search.exit_code, 0) << "the window never appeared: " << search.err;
@@ -137,12 +148,12 @@ TEST_F(XvfbTest, WithoutTheDeviceDatabaseTheProgramSaysSoAndEnds) {
   const TempDir empty_install;
   const ProcessResult run = RunProcess("/usr/bin/timeout",
                                        {"20", StagedProgram("FlashetGUI")},
-                                       {{"DISPLAY", display_},
-                                        {"QT_QPA_PLATFORM", "xcb"},
-                                        {"FLASHET_HEADLESS", "1"},
-                                        {"FLASHET_LIBPATH", empty_install.path().string() + "/"},
-                                        {"FLASHET_REGISTRY_DIR", empty_install.file("registry")},
-                                        {"FLASHET_SYSFS_USB_ROOT", empty_install.file("no-sysfs")}});
+                                       XcbClient({{"DISPLAY", display_},
+                                                  {"QT_QPA_PLATFORM", "xcb"},
+                                                  {"FLASHET_HEADLESS", "1"},
+                                                  {"FLASHET_LIBPATH", empty_install.path().string() + "/"},
+                                                  {"FLASHET_REGISTRY_DIR", empty_install.file("registry")},
+                                                  {"FLASHET_SYSFS_USB_ROOT", empty_install.file("no-sysfs")}}));
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_THAT(SplitLines(run.err), ::testing::Contains("AVR devices data files not found!"));
   EXPECT_FALSE(std::filesystem::exists(empty_install.file("registry")));
