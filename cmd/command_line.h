@@ -15,6 +15,8 @@ class CommandLine {
   // argv[0] is the program path; it takes part in the lookup as index 0.
   CommandLine(int argc, const char* const* argv);
 
+  // Every word, the program path first.
+  const std::vector<std::string>& words() const { return words_; }
   // No word after the program path.
   bool Empty() const { return words_.size() <= 1; }
   // Present or absent; on a hit fills the shared option value (see above).

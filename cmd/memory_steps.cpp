@@ -24,12 +24,29 @@ MemoryJob CommandLineJob(Memory memory, const std::string& file_name, const RunS
 
 }  // namespace
 
-bool ReadMemoryToFile(Memory memory, const std::string& file_name, const RunSettings& settings) {
-  return flashet::ReadMemoryToFile(CommandLineJob(memory, file_name, settings));
+MemoryStep PrepareMemoryStep(Memory memory, const std::optional<std::string>& output_file,
+                             const std::optional<std::string>& input_file) {
+  MemoryStep step;
+  step.memory = memory;
+  if (output_file) {
+    TVTXHexFile::CheckCanSaveTo(*output_file);
+    step.output_file = output_file;
+  } else if (input_file) {
+    step.input_image = std::make_unique<TVTXHexFile>();
+    step.input_image->LoadFromFile(*input_file);
+  }
+  return step;
 }
 
-bool WriteMemoryFromFile(Memory memory, const std::string& file_name, const RunSettings& settings) {
-  return flashet::WriteMemoryFromFile(CommandLineJob(memory, file_name, settings));
+StepOutcome RunMemoryStep(MemoryStep& step, const RunSettings& settings) {
+  if (step.output_file) {
+    const MemoryJob job = CommandLineJob(step.memory, *step.output_file, settings);
+    return flashet::ReadMemoryToFile(job) ? StepOutcome::kDone : StepOutcome::kRunEnds;
+  }
+  if (!step.input_image) return StepOutcome::kDone;
+  const MemoryJob job = CommandLineJob(step.memory, "", settings);
+  PlaceSerialNumber(job, *step.input_image);
+  return WriteMemoryImage(job, *step.input_image) ? StepOutcome::kDone : StepOutcome::kFailed;
 }
 
 }  // namespace flashet::cmd

@@ -1,6 +1,7 @@
 #include "cmd/run.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "cmd/command_line.h"
+#include "cmd/command_line_warnings.h"
 #include "cmd/console.h"
 #include "cmd/exit_code.h"
 #include "cmd/list_programmers.h"
@@ -60,7 +62,13 @@ std::optional<int> SelectDevice(CommandLine& line) {
   return std::nullopt;
 }
 
+std::optional<std::string> OptionValueOf(CommandLine& line, std::string_view option) {
+  if (!line.FindOption(option)) return std::nullopt;
+  return line.OptionValue();
+}
+
 int Run(CommandLine& line) {
+  for (const std::string& warning : IgnoredWordWarnings(line.words())) WriteErrorLine(warning);
   if (line.FindOption(kOptionHelp)) {
     WriteUsage(stdout);
     WriteExitCodes(stdout);
@@ -87,9 +95,22 @@ int Run(CommandLine& line) {
     }
   }
 
+  if (const std::optional<std::string> warning = SerialNumberWarning(line.words())) {
+    WriteErrorLine(*warning);
+  }
+
   RunSettings settings;
   settings.spi_clock = SPIClockOption(line);
   settings.verify = !line.FindOption(kOptionNoVerify);
+  // Every file is taken up before the first step that touches the chip, so a missing or bad
+  // file stops the run before anything was erased or written.
+  const std::optional<std::string> flash_output = OptionValueOf(line, kOptionReadFlash);
+  const std::optional<std::string> flash_input = OptionValueOf(line, kOptionWriteFlash);
+  const std::optional<std::string> eeprom_output = OptionValueOf(line, kOptionReadEEPROM);
+  const std::optional<std::string> eeprom_input = OptionValueOf(line, kOptionWriteEEPROM);
+  MemoryStep flash = PrepareMemoryStep(Memory::kFlash, flash_output, flash_input);
+  MemoryStep eeprom = PrepareMemoryStep(Memory::kEEPROM, eeprom_output, eeprom_input);
+
   if (const std::optional<int> stop = SelectDevice(line)) return *stop;
   if (line.FindOption(kOptionSerialAddress)) {
     settings.serial = CheckSerialNumber(line);
@@ -101,18 +122,15 @@ int Run(CommandLine& line) {
   if (line.FindOption(kOptionEraseAgain) && !EraseChip(true)) all_succeeded = false;
 
   settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
-  if (line.FindOption(kOptionReadFlash)) {
-    if (!ReadMemoryToFile(Memory::kFlash, line.OptionValue(), settings)) return kExitStopped;
-  } else if (line.FindOption(kOptionWriteFlash)) {
-    if (!WriteMemoryFromFile(Memory::kFlash, line.OptionValue(), settings)) {
-      all_succeeded = false;
-    }
-  }
-  if (line.FindOption(kOptionReadEEPROM)) {
-    if (!ReadMemoryToFile(Memory::kEEPROM, line.OptionValue(), settings)) return kExitStopped;
-  } else if (line.FindOption(kOptionWriteEEPROM)) {
-    if (!WriteMemoryFromFile(Memory::kEEPROM, line.OptionValue(), settings)) {
-      all_succeeded = false;
+  for (MemoryStep* step : {&flash, &eeprom}) {
+    switch (RunMemoryStep(*step, settings)) {
+      case StepOutcome::kDone:
+        break;
+      case StepOutcome::kFailed:
+        all_succeeded = false;
+        break;
+      case StepOutcome::kRunEnds:
+        return kExitStopped;
     }
   }
   return all_succeeded ? kExitSuccess : kExitOperationFailed;
@@ -124,6 +142,9 @@ int RunFlashetCmd(int argc, const char* const* argv) {
   // Each line reaches a pipe or a log file as it is written, as it does a terminal, so a bench
   // script that tees the output shows every step while the run goes on.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  // A log whose reader went away (`FlashetCmd ... | head`) must not end a run half-way through
+  // a write: the lines are lost, the run and its exit code are not.
+  std::signal(SIGPIPE, SIG_IGN);
   CommandLine line(argc, argv);
   try {
     const int code = Run(line);

@@ -1,9 +1,11 @@
 #pragma once
 // One FlashetCmd run: the whole command line in, the process exit code (cmd/exit_code.h) out.
-// Steps in their fixed order: device database, usage on an empty command line, the console
-// MessageProc, "-s", "-v", the device ("-c" or the chip's signature), the serial number, erase
-// ("-r", then "-B"), flash ("-F" or "-f"), EEPROM ("-E" or "-e"). An error raised anywhere ends
-// the run with its text on standard error, after standard output was flushed.
+// Warnings on the words the run ignores come first (standard error). Steps in their fixed order:
+// device database, usage on an empty command line, the console MessageProc, "-s", "-v", every
+// input file loaded and every output file checked (before the chip is touched), the device
+// ("-c" or the chip's signature), the serial number, erase ("-r", then "-B"), flash ("-F" or
+// "-f"), EEPROM ("-E" or "-e"). An error raised anywhere ends the run with its text on standard
+// error, after standard output was flushed.
 namespace flashet::cmd {
 
 int RunFlashetCmd(int argc, const char* const* argv);

@@ -55,13 +55,16 @@ int64_t MemorySize(Memory memory) {
 
 bool SetJobClock(const MemoryJob& job) { return !job.spi_clock || SetSPIClock(*job.spi_clock); }
 
+void PlaceSerialNumber(const MemoryJob& job, TVTXHexFile& image) {
+  if (!job.serial) return;
+  const SerialPlacement& serial = *job.serial;
+  image.WriteValue(serial.address, serial.value, serial.width, serial.limit);
+}
+
 std::unique_ptr<TVTXHexFile> LoadJobImage(const MemoryJob& job) {
   auto image = std::make_unique<TVTXHexFile>();
   image->LoadFromFile(job.file_name);
-  if (job.serial) {
-    const SerialPlacement& serial = *job.serial;
-    image->WriteValue(serial.address, serial.value, serial.width, serial.limit);
-  }
+  PlaceSerialNumber(job, *image);
   return image;
 }
 

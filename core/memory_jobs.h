@@ -66,6 +66,9 @@ struct Verification {
 // Sets the job's clock when it names one. False when that failed.
 bool SetJobClock(const MemoryJob& job);
 
+// Places the job's serial number, if it has one, into `image`.
+void PlaceSerialNumber(const MemoryJob& job, TVTXHexFile& image);
+
 // The job's file loaded into a new image, with the serial number placed. Throws the file's error.
 std::unique_ptr<TVTXHexFile> LoadJobImage(const MemoryJob& job);
 

@@ -50,7 +50,19 @@ char* PutRecord(char* out, unsigned type, unsigned address, const uint8_t* data,
   return out;
 }
 
+std::string CannotSaveText(const std::string& file_name) {
+  return "File '" + file_name + "' could not be created or accesed!";
+}
+
 }  // namespace
+
+void TVTXHexFile::CheckCanSaveTo(const std::string& file_name) {
+  try {
+    CheckFileCanBeSaved(file_name);
+  } catch (const std::exception&) {
+    throw Error(CannotSaveText(file_name));
+  }
+}
 
 void TVTXHexFile::SaveToFile(const std::string& file_name) const {
   try {
@@ -86,7 +98,7 @@ void TVTXHexFile::SaveToFile(const std::string& file_name) const {
   } catch (const std::exception&) {
     // Whatever failed (creating, writing, flushing, renaming, memory), the old file is whole
     // and the user reads one text for it.
-    throw Error("File '" + file_name + "' could not be created or accesed!");
+    throw Error(CannotSaveText(file_name));
   }
 }
 

@@ -46,6 +46,9 @@ class TVTXHexFile {
   // replacing the file atomically: on any failure the old file is whole and the error is
   // "File '<name>' could not be created or accesed!".
   void SaveToFile(const std::string& file_name) const;
+  // Throws SaveToFile's error when the file cannot be created or written already now; opens
+  // nothing for writing and leaves nothing behind.
+  static void CheckCanSaveTo(const std::string& file_name);
 
  private:
   std::unique_ptr<uint8_t[]> data_;

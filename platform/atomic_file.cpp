@@ -194,4 +194,26 @@ void WriteFileAtomically(const std::string& path, std::string_view contents) {
   writer.Commit();
 }
 
+void CheckFileCanBeSaved(const std::string& path) {
+  const SaveTarget target = ResolveTarget(path);
+  if (target.direct) {
+    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) Fail(path, errno);
+    return;
+  }
+  const std::string pattern_text = TemporaryPattern(target.path);
+  std::vector<char> pattern(pattern_text.begin(), pattern_text.end());
+  pattern.push_back('\0');
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    unlink(pattern.data());
+    return;
+  }
+  const int error = errno;
+  if (FolderRefusesNewFiles(error) && IsRegularFile(target.path)) {
+    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0) return;
+  }
+  Fail(path, error);
+}
+
 }  // namespace flashet

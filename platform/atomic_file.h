@@ -46,4 +46,12 @@ class AtomicFileWriter {
 // The whole contents at once, through an AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, std::string_view contents);
 
+// Throws the Error an AtomicFileWriter for `path` would throw on opening, without opening the
+// target and without leaving anything behind: a FIFO or device only has to exist and be writable
+// (opening a FIFO would wait for its reader or hand it an early end of file); otherwise a
+// temporary file is made in the target's folder and removed at once, or, where the folder
+// refuses it, the existing regular file has to be writable. A later save can still fail (the
+// disk fills, the folder changes); this only catches what is wrong already.
+void CheckFileCanBeSaved(const std::string& path);
+
 }  // namespace flashet

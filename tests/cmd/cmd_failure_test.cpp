@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -206,53 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadFailureCase{"FlashBlock", "-F", {"--fail-read-block", "2"}, "Reading Flash failed!\n"},
         ReadFailureCase{"EEPROMBlock", "-E", {"--fail-read-block", "0"}, "Reading EEPROM failed!\n"},
         ReadFailureCase{"FlashNoChip", "-F", {"--no-chip"}, ""}),
-    NameOfCase());
-
-struct FileErrorCase {
-  std::string name;
-  std::vector<std::string> words;  // "BAD" stands for a HEX file with an unknown record type
-  std::string error_part;          // the error line holds this
-  std::vector<std::string> before; // lines standard output showed before the error
-};
-
-void PrintTo(const FileErrorCase& c, std::ostream* os) { *os << c.name; }
-
-class FileError : public ::testing::TestWithParam<FileErrorCase> {};
-
-TEST_P(FileError, EndsWithCodeOneAndTheTextAfterStandardOutput) {
-  VirtualChip chip(kDevice);
-  const std::string bad = chip.file("bad.hex");
-  std::ofstream(bad) << ":020000050000F9\n:00000001FF\n";
-  std::vector<std::string> words;
-  for (const std::string& word : GetParam().words) words.push_back(word == "BAD" ? bad : word);
-
-  const ProcessResult result = chip.RunCmd(words, ErrorStream::kIntoOutput);
-  EXPECT_EQ(result.exit_code, 1) << result.out;
-  const std::vector<std::string> lines = SplitLines(result.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find(GetParam().error_part), std::string::npos) << result.out;
-  for (const std::string& line : GetParam().before) {
-    EXPECT_TRUE(HasLine(result.out, line)) << line << " missing in\n" << result.out;
-  }
-  EXPECT_FALSE(HasLine(result.out, "Writing Flash ")) << result.out;
-
-  const ProcessResult separate = chip.RunCmd(words);
-  EXPECT_EQ(SplitLines(separate.err).size(), 1u) << separate.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, FileError,
-    ::testing::Values(
-        FileErrorCase{"MissingInput",
-                      {"-r", "-f", "/nonexistent/firmware.hex"},
-                      "/nonexistent/firmware.hex",
-                      {"Chip erased.", "Setting SPI frequency succeded."}},
-        FileErrorCase{"BadRecord", {"-f", "BAD"}, "Błąd rekordu pliku hex! :02000005",
-                      {"Setting SPI frequency succeded."}},
-        FileErrorCase{"UnwritableOutput",
-                      {"-F", "/nonexistent/out.hex"},
-                      "File '/nonexistent/out.hex' could not be created or accesed!",
-                      {"Reading Flash."}}),
     NameOfCase());
 
 }  // namespace

@@ -2,6 +2,7 @@
 // reads back real toolchain images on virtual chips; the chip's own content is the judge.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -89,6 +90,24 @@ TEST(CmdProgramming, ProgressDotsReachAPipeWhileTheWriteStillRuns) {
                      {{"FLASHET_LIBPATH", SimLibPath()}, {"FLASHET_SIM_CHIP", chip.folder()}});
   ASSERT_TRUE(run.ReadUntil("Writing Flash \n.")) << run.output();
   EXPECT_EQ(run.output().find("Programming mode disable."), std::string::npos) << run.output();
+}
+
+TEST(CmdProgramming, AReaderThatGoesAwayDoesNotStopTheWrite) {
+  // As `FlashetCmd ... | head -n 1`: the log's reader leaves after the first line, while the
+  // whole flash is still to be written. The run must finish the chip and tell the truth.
+  VirtualChip chip("ATmega328P");
+  chip.Sim("fault", {"--timing", "usb"});
+  TVTXHexFile whole;
+  for (int64_t address = 0; address < 32 * 1024; ++address) {
+    whole.SetByte(static_cast<uint8_t>((address * 131) >> 3), address);
+  }
+  whole.SaveToFile(chip.file("whole.hex"));
+  RunningProcess run(StagedProgram("FlashetCmd"), {"-r", "-f", chip.file("whole.hex")},
+                     {{"FLASHET_LIBPATH", SimLibPath()}, {"FLASHET_SIM_CHIP", chip.folder()}});
+  ASSERT_TRUE(run.ReadUntil("\n")) << run.output();
+  run.CloseOutput();
+  EXPECT_EQ(run.WaitForExit(std::chrono::minutes(2)), 0);
+  EXPECT_EQ(FirstDifference(*chip.Flash(), whole), std::nullopt);
 }
 
 TEST(CmdProgramming, DeviceByNameSkipsTheSignatureSoAWrongChipIsNotDetected) {

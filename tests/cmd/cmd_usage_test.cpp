@@ -1,5 +1,6 @@
 // What FlashetCmd says before it touches the programmer: the usage text, --help, --version, a
-// missing device database, an unknown device name and an option without its value.
+// missing device database, an unknown device name, an option without its value and the words
+// a run ignores.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,6 +103,18 @@ TEST(CmdUsage, UnknownDeviceNamePrintsUsageAndEndsWithCodeOneWithoutTheProgramme
   EXPECT_EQ(lines[0], "Device ATmega999 not defined!");
   ExpectUsageLayout(std::vector<std::string>(lines.begin() + 1, lines.end()));
   EXPECT_TRUE(chip.Trace().empty());
+}
+
+TEST(CmdUsage, IgnoredWordsAreNamedOnStandardErrorAndTheRunGoesOn) {
+  VirtualChip chip("ATmega328P");
+  const std::string firmware = Firmware("atmega328p_blink.hex");
+  const ProcessResult result = chip.RunCmd({"--flash", firmware, "-r", "-w", "10", "-n", "5"});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "Ignoring unknown option --flash.\n"
+                        "Ignoring unexpected word " + firmware + ".\n"
+                        "Serial number is not written: the run writes no Flash.\n");
+  EXPECT_TRUE(HasLine(result.out, "Chip erased.")) << result.out;
+  EXPECT_EQ(chip.Show("flash").rfind("0 of", 0), 0u) << chip.Show("flash");
 }
 
 struct MissingValueCase {

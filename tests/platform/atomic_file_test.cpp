@@ -200,6 +200,26 @@ TEST_F(AtomicFileTest, TheLongestValidNameIsSavedAndOneByteMoreIsRefused) {
   }
 }
 
+TEST_F(AtomicFileTest, TheCheckBeforeASaveLeavesNothingBehindAndOpensNoFifo) {
+  EXPECT_NO_THROW(CheckFileCanBeSaved(File("new.hex")));
+  PutFile(File("old.hex"), "kept");
+  EXPECT_NO_THROW(CheckFileCanBeSaved(File("old.hex")));
+  EXPECT_EQ(FileText(File("old.hex")), "kept");
+  // Opening a FIFO without a reader would wait here for ever.
+  ASSERT_EQ(mkfifo(File("pipe").c_str(), 0600), 0);
+  EXPECT_NO_THROW(CheckFileCanBeSaved(File("pipe")));
+  EXPECT_NO_THROW(CheckFileCanBeSaved("/dev/null"));
+  EXPECT_THAT(Names(folder_.path()), UnorderedElementsAreArray({"old.hex", "pipe"}));
+
+  const std::string missing = File("no/such/folder.hex");
+  try {
+    CheckFileCanBeSaved(missing);
+    ADD_FAILURE() << "a file in a missing folder passed the check";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), missing + ": No such file or directory");
+  }
+}
+
 // Root may create files in any folder, so these run as an ordinary user.
 class AtomicFileUnprivilegedTest : public AtomicFileTest {
  protected:
@@ -234,6 +254,28 @@ TEST_F(AtomicFileUnprivilegedTest, WhatCannotBeWrittenAnyWayKeepsItsErrorText) {
   EXPECT_EQ(create.error_text, missing + ": Permission denied");
   EXPECT_EQ(FileText(read_only), "kept");
   EXPECT_THAT(Names(folder_.path()), UnorderedElementsAreArray({"read-only.hex"}));
+}
+
+TEST_F(AtomicFileUnprivilegedTest, TheCheckInAReadOnlyFolderAgreesWithTheSave) {
+  PutFile(File("writable.hex"), "old");
+  chmod(File("writable.hex").c_str(), 0666);
+  PutFile(File("read-only.hex"), "kept");
+  chmod(File("read-only.hex").c_str(), 0644);
+  fs::permissions(folder_.path(), fs::perms(0555));
+  const std::string writable = File("writable.hex");
+  const std::string read_only = File("read-only.hex");
+  const std::string missing = File("new.hex");
+  const ChildOutcome in_place = RunWithoutPrivileges([&] { CheckFileCanBeSaved(writable); });
+  const ChildOutcome replace = RunWithoutPrivileges([&] { CheckFileCanBeSaved(read_only); });
+  const ChildOutcome create = RunWithoutPrivileges([&] { CheckFileCanBeSaved(missing); });
+  fs::permissions(folder_.path(), fs::perms(0755));
+  EXPECT_TRUE(in_place.finished) << in_place.error_text;
+  EXPECT_FALSE(replace.finished);
+  EXPECT_EQ(replace.error_text, read_only + ": Permission denied");
+  EXPECT_FALSE(create.finished);
+  EXPECT_EQ(create.error_text, missing + ": Permission denied");
+  EXPECT_EQ(FileText(writable), "old");
+  EXPECT_THAT(Names(folder_.path()), UnorderedElementsAreArray({"writable.hex", "read-only.hex"}));
 }
 
 // Unprivileged, so that a save that wrongly replaced the device could never reach the system's.

@@ -127,7 +127,12 @@ RunningProcess::~RunningProcess() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
-  close(read_end_);
+  if (read_end_ >= 0) close(read_end_);
+}
+
+void RunningProcess::CloseOutput() {
+  if (read_end_ >= 0) close(read_end_);
+  read_end_ = -1;
 }
 
 std::optional<int> RunningProcess::WaitForExit(std::chrono::milliseconds timeout) {

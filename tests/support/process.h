@@ -50,6 +50,9 @@ class RunningProcess {
   // when it is still running.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   const std::string& output() const { return output_; }
+  // Closes the reading end, as a reader that went away would: the child's next write to
+  // standard output meets a pipe without a reader.
+  void CloseOutput();
 
  private:
   int pid_ = -1;
