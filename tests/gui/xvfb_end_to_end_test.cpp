@@ -86,10 +86,15 @@ class XvfbTest : public ::testing::Test {
 // The environment of a FlashetGUI child on the X server. Under the sanitizers, strict string
 // checks are relaxed for it alone: libxkbcommon-x11 hands strndup counted key names that have
 // no terminating NUL, which is valid, yet a strict check reads them as whole strings and
-// stops the program inside the system library, before any of our code runs.
+// stops the program inside the system library, before any of our code runs. The system
+// libraries of the xcb platform (session bus, fonts, keymaps) keep allocations until exit,
+// which the leak check would otherwise count against the program.
 EnvironmentChanges XcbClient(EnvironmentChanges environment) {
   if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr) {
     environment["ASAN_OPTIONS"] = std::string(asan) + ":strict_string_checks=0";
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    environment["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") +
+                                  ":suppressions=" FLASHET_SOURCE_DIR "/tests/gui/xcb_client_leaks.supp";
   }
   return environment;
 }
