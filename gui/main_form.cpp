@@ -3,6 +3,7 @@
 #include "gui/main_form.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -98,6 +99,7 @@ void TForm1::ConnectHandlers() {
   connect(freq_, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CBFreqChange(); }); });
   connect(findChild<GlowButton*>("AdvGlowButton6"), &QPushButton::clicked, this,
           [this] { RunHandler([this] { AdvGlowButton6Click(); }); });
+  connect(findChild<QCheckBox*>("CBSN"), &QCheckBox::clicked, this, [this] { RunHandler([this] { CBSNClick(); }); });
   connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
 }
 
@@ -139,6 +141,14 @@ void TForm1::MarkModified() {
 
 void TForm1::ShowProjectInCaption(const QString& path) {
   setWindowTitle(base_caption_ + " - " + path);
+}
+
+void TForm1::CBSNClick() {
+  MarkModified();
+  const bool on = findChild<QCheckBox*>("CBSN")->isChecked();
+  for (const char* name : {"EdSNAddress", "CBSNnob", "EdSN", "RBSNEEPROM", "RBSNFlash"}) {
+    findChild<QWidget*>(name)->setEnabled(on);
+  }
 }
 
 void TForm1::LvDevicesChange() {

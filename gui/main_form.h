@@ -86,6 +86,9 @@ class TForm1 : public QWidget, public FuseEditorHost {
   // Send the clock chosen in CBFreq, or 1 kHz, to the programmer; true when confirmed.
   bool SetSelectedClock();
   bool SetSlowClock() override;
+  // MarkModified, then the serial-number edits, byte count and radio buttons are enabled
+  // exactly when "Enable automatic serial number" is checked.
+  void CBSNClick();
 
   // Busy state of every glow button and the actions bound to them (so shortcuts are off too).
   // Prefer the guard: Busy() disables now and enables again on every way out.

@@ -8,6 +8,8 @@
 // Software\Tarvel\TarvelAVRProg2; it does not restore or store any value yet (the settings and
 // projects work fills it in). A restore sets controls with their signals blocked where a change
 // must not contact the programmer (CBFreq).
+#include "gui/reg_settings.h"
+
 namespace flashet::gui {
 
 class TForm1;
@@ -24,8 +26,5 @@ class RegistryWindowSettings : public WindowSettings {
   void Restore(TForm1& window) override;
   void Store(TForm1& window) override;
 };
-
-// The registry key of the window's settings, below HKEY_CURRENT_USER.
-inline constexpr const char* kWindowSettingsKey = "Software\\Tarvel\\TarvelAVRProg2";
 
 }  // namespace flashet::gui

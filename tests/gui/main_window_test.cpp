@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -360,6 +361,20 @@ TEST_F(MainWindowTest, CaptionMarksChangesOnlyOnceAProjectIsShown) {
   EXPECT_EQ(form.windowTitle(), base + " - /work/blink.avp*");
   form.ShowProjectInCaption("/work/blink.avp");
   EXPECT_EQ(form.windowTitle(), base + " - /work/blink.avp");
+}
+
+TEST_F(MainWindowTest, TheSerialNumberSwitchEnablesItsControlsAndMarksTheProject) {
+  gui::TForm1& form = OpenWindow();
+  form.ShowProjectInCaption("/work/blink.avp");
+  const std::vector<const char*> controls = {"EdSNAddress", "CBSNnob", "EdSN", "RBSNEEPROM", "RBSNFlash"};
+  for (const char* name : controls) EXPECT_FALSE(Find<QWidget>(name)->isEnabled()) << name;
+
+  QTest::mouseClick(Find<QCheckBox>("CBSN"), Qt::LeftButton);
+  for (const char* name : controls) EXPECT_TRUE(Find<QWidget>(name)->isEnabled()) << name;
+  EXPECT_EQ(form.windowTitle(), form.BaseCaption() + " - /work/blink.avp*");
+
+  QTest::mouseClick(Find<QCheckBox>("CBSN"), Qt::LeftButton);
+  for (const char* name : controls) EXPECT_FALSE(Find<QWidget>(name)->isEnabled()) << name;
 }
 
 TEST_F(MainWindowTest, FirmwareVersionShowsTheNumbersInABox) {
