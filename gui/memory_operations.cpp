@@ -130,14 +130,14 @@ bool TForm1::WriteEEPROM() {
 
 bool TForm1::WriteAndVerify(Memory memory, const TVTXHexFile& image, ProgressWindowScope& progress) {
   const TransferHooks hooks = progress.Hooks();
-  progress.form().SetText(WritingText(memory));
+  progress.SetText(WritingText(memory));
   const bool written = memory == Memory::kFlash
                            ? WriteFlashMemory(image, IsChecked("CBEraseFlashBeforeProgramming"), hooks)
                            : WriteEEPROMMemory(image, hooks);
   const bool verify = IsChecked(memory == Memory::kFlash ? "CBVerifyFlashAfterProgramming" : "CBVerifyEEPROM");
   if (!written || !verify) return written;
-  progress.form().SetText(QString());
-  progress.form().SetText(ReadingText(memory));
+  progress.SetText(QString());
+  progress.SetText(ReadingText(memory));
   MemoryJob job;
   job.memory = memory;
   job.verify_count = VerifyCount::kFileLength;
@@ -162,7 +162,7 @@ void TForm1::VerifyMemory(Memory memory) {
   TVTXHexFile image;
   ProgressWindowScope progress(this, &cancel_flag_);
   image.LoadFromFile(FileEdit(memory).text().toStdString());
-  progress.form().SetText(ReadingText(memory));
+  progress.SetText(ReadingText(memory));
   MemoryJob job;
   job.memory = memory;
   job.verify_count = memory == Memory::kFlash ? VerifyCount::kFileLengthInBlocks : VerifyCount::kFileLength;
@@ -184,7 +184,7 @@ void TForm1::ReadMemoryToNewFile(Memory memory) {
   if (!path || !SetSelectedClock()) return;
   TVTXHexFile image;
   ProgressWindowScope progress(this, &cancel_flag_);
-  progress.form().SetText(ReadingText(memory));
+  progress.SetText(ReadingText(memory));
   if (ReadMemory(memory, image, 0, progress.Hooks())) image.SaveToFile(path->toStdString());
 }
 

@@ -15,6 +15,9 @@ namespace flashet::gui {
 namespace {
 
 constexpr int kCornerRadius = 14;
+// 100 times a second: smooth to the eye, a prompt Cancel, and a transfer of a thousand blocks
+// is not held up by a thousand repaints.
+constexpr std::chrono::milliseconds kPumpInterval{10};
 constexpr int kContentLeft = 50;
 constexpr int kContentWidth = 261;
 
@@ -91,7 +94,18 @@ void TProgressForm::paintEvent(QPaintEvent* /*event*/) {
 
 void TProgressForm::AdvGlowButton1Click() { *cancel_flag_ = 1; }
 
-void ProgressWindowScope::EventPump::ProcessMessages() { QCoreApplication::processEvents(); }
+void ProgressWindowScope::EventPump::ProcessMessages() {
+  const auto now = std::chrono::steady_clock::now();
+  if (pumped_ && now - last_pump_ < kPumpInterval) return;
+  pumped_ = true;
+  last_pump_ = now;
+  QCoreApplication::processEvents();
+}
+
+void ProgressWindowScope::SetText(const QString& text) {
+  form_->SetText(text);
+  pump_.PumpNextCall();
+}
 
 ProgressWindowScope::ProgressWindowScope(QWidget* owner, uint8_t* cancel_flag)
     : owner_(owner), cancel_flag_(cancel_flag), form_(std::make_unique<TProgressForm>(cancel_flag)) {

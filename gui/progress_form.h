@@ -11,6 +11,7 @@
 // any way, frees the progress window, enables `owner` again and brings it to the front.
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -61,14 +62,23 @@ class ProgressWindowScope {
   ProgressWindowScope& operator=(const ProgressWindowScope&) = delete;
 
   TProgressForm& form() { return *form_; }
+  // The operation's text; the next pump shows it at once.
+  void SetText(const QString& text);
   // The hooks a transfer takes: the Qt event pump, the cancel byte and the progress bar, with
   // the transfer owning its link.
   TransferHooks Hooks();
 
  private:
+  // Processes the window's events at most once per interval: often enough for the progress
+  // bar and the Cancel button, rarely enough that the transfer never waits for the screen.
   class EventPump : public MessagePump {
    public:
     void ProcessMessages() override;
+    void PumpNextCall() { pumped_ = false; }
+
+   private:
+    bool pumped_ = false;
+    std::chrono::steady_clock::time_point last_pump_;
   };
 
   QPointer<QWidget> owner_;
