@@ -15,9 +15,9 @@ namespace flashet::gui {
 namespace {
 
 constexpr int kCornerRadius = 14;
-// 100 times a second: smooth to the eye, a prompt Cancel, and a transfer of a thousand blocks
-// is not held up by a thousand repaints.
-constexpr std::chrono::milliseconds kPumpInterval{10};
+// 25 times a second: smooth enough to the eye and a prompt Cancel, while a transfer of a
+// thousand blocks is not held up by a thousand repaints of the window.
+constexpr std::chrono::milliseconds kPumpInterval{40};
 constexpr int kContentLeft = 50;
 constexpr int kContentWidth = 261;
 
