@@ -108,8 +108,8 @@ bool TForm1::WriteFlash() {
   cancel_flag_ = 0;
   if (!SetSelectedClock()) return false;
   TVTXHexFile image;
-  ProgressWindowScope progress(this, &cancel_flag_);
   image.LoadFromFile(FileEdit(Memory::kFlash).text().toStdString());
+  ProgressWindowScope progress(this, &cancel_flag_);
   return WriteAndVerify(Memory::kFlash, image, progress);
 }
 
@@ -122,9 +122,10 @@ bool TForm1::WriteEEPROM() {
   }
   if (!SetSelectedClock()) return false;
   TVTXHexFile image;
-  ProgressWindowScope progress(this, &cancel_flag_);
   if (!file_name.isEmpty()) image.LoadFromFile(file_name.toStdString());
   if (!serial_number_->PlaceAndAdvance(image)) return false;
+  // Only now: a box about the file or the number never sits under the progress window.
+  ProgressWindowScope progress(this, &cancel_flag_);
   return WriteAndVerify(Memory::kEEPROM, image, progress);
 }
 
@@ -160,8 +161,8 @@ void TForm1::VerifyMemory(Memory memory) {
   const ButtonsBusyGuard busy(*this);
   if (!SetSelectedClock()) return;
   TVTXHexFile image;
-  ProgressWindowScope progress(this, &cancel_flag_);
   image.LoadFromFile(FileEdit(memory).text().toStdString());
+  ProgressWindowScope progress(this, &cancel_flag_);
   progress.SetText(ReadingText(memory));
   MemoryJob job;
   job.memory = memory;

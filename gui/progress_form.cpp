@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "gui/glow_button.h"
+#include "gui/window_style.h"
 
 namespace flashet::gui {
 namespace {
@@ -35,6 +36,7 @@ TProgressForm::TProgressForm(uint8_t* cancel_flag)
   setObjectName("ProgressForm");
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFixedSize(kWidth, kHeight);
+  setStyleSheet(WindowStyleSheet());
   // The rounded outline stands for the shaped window: nothing outside it is drawn or clicked.
   setMask(QRegion(Outline().toFillPolygon().toPolygon()));
 

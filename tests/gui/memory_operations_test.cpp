@@ -87,6 +87,7 @@ TEST_F(MemoryOperationsTest, TheProgressWindowShowsEachPhaseOverTheDisabledWindo
   const auto image = PatternImage(3000);
   TypeInto("EdFlashFile", QString::fromStdString(SaveImage(*image, "pattern.hex")));
   SetChecked("CBVerifyFlashAfterProgramming", true);
+  chip_.Fault("--timing", "usb");  // long enough for the window to be seen a few times
   ProgressWatcher watcher(window());
   watcher.PictureWhenShowing("Writing flash...");
   Click("BtnWriteFlash");

@@ -30,7 +30,9 @@ void ProgressWatcher::Sample() {
   const auto* bar = form->findChild<QProgressBar*>("PBar");
   samples_.push_back({form->frameGeometry(), form->windowFlags(), form->Text(), bar != nullptr && bar->isVisible(),
                       bar != nullptr ? bar->maximum() : -1, main_window_.isEnabled()});
-  if (picture_.isNull() && !picture_text_.isEmpty() && form->Text() == picture_text_) {
+  // Once the bar shows some progress, so the picture shows it too.
+  if (picture_.isNull() && !picture_text_.isEmpty() && form->Text() == picture_text_ && bar != nullptr &&
+      bar->value() > bar->maximum() / 3) {
     picture_ = form->grab().toImage();
   }
 }

@@ -36,7 +36,7 @@ class ProgressWatcher {
   explicit ProgressWatcher(const QWidget& main_window);
   const std::vector<ProgressSample>& samples() const { return samples_; }
   std::vector<QString> Texts() const;  // the label's texts, each once, in order
-  // A picture of the progress window, taken once while it was shown with `text`.
+  // A picture of the progress window, taken once while it showed `text` and a third of the bar.
   const QImage& picture() const { return picture_; }
   void PictureWhenShowing(const QString& text) { picture_text_ = text; }
 
