@@ -230,7 +230,10 @@ std::optional<bool> TForm1::WriteAllSteps() {
     }
   }
   if (result && !FileEdit(Memory::kFlash).text().trimmed().isEmpty()) result = WriteFlash();
-  if (result && !FileEdit(Memory::kEEPROM).text().trimmed().isEmpty()) result = WriteEEPROM();
+  // With the automatic serial number on, the EEPROM step runs even without a file: a chip that
+  // left the bench without its number must not be reported as written.
+  const bool eeprom_named = !FileEdit(Memory::kEEPROM).text().trimmed().isEmpty();
+  if (result && (eeprom_named || IsChecked("CBSN"))) result = WriteEEPROM();
   if (result) result = SetSlowClock() && WriteLockByte(fuse_editor_->GetPanelValue(*lock_panel_), true);
   return result;
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -37,6 +38,24 @@ TEST_F(WriteAllTest, WithBothFileNamesBlankWritesAndChecksTheFusesThenTheLockBit
   EXPECT_EQ(chip_.Show("lock"), "FC");
   EXPECT_EQ(chip_.CountRequests(CMD_LOAD_FLASH_PAGE) + chip_.CountRequests(CMD_WRITE_EEPROM), 0);
   EXPECT_FALSE(Logged("Fuse bits verification failed!"));
+  ExpectWindowBackInUse();
+}
+
+TEST_F(WriteAllTest, WithTheSerialNumberOnAndNoEEPROMFileStillStampsTheNumber) {
+  SetChecked("CBSN", true);
+  auto* byte_count = Find<QComboBox>("CBSNnob");
+  byte_count->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(byte_count, Qt::Key_Down);
+  ASSERT_EQ(byte_count->currentText(), "4");
+  TypeInto("EdSNAddress", "10");
+  TypeInto("EdSN", "1234ABCD");
+  PressKey(Qt::Key_F4);
+  EXPECT_THAT(dialogs_->MessageTexts(), IsEmpty());
+  const std::unique_ptr<TVTXHexFile> eeprom = chip_.EEPROM();
+  EXPECT_THAT((std::vector<int>{eeprom->GetByte(0x10), eeprom->GetByte(0x11), eeprom->GetByte(0x12),
+                                eeprom->GetByte(0x13)}),
+              ElementsAre(0xCD, 0xAB, 0x34, 0x12));
+  EXPECT_EQ(Find<QLineEdit>("EdSN")->text(), "1234ABCE");
   ExpectWindowBackInUse();
 }
 
