@@ -84,3 +84,22 @@ TEST(LibCHost, NoProgrammerGivesFalseAfterProgrammerNotFound) {
 
 }  // namespace
 }  // namespace flashet::test
+
+namespace flashet::test {
+namespace {
+
+// The same library from a second language users script with: Python's standard ctypes.
+TEST(LibPythonCtypes, ErasesWritesAndReadsBackAnAvrGccImage) {
+  const VirtualChip chip("ATmega328P");
+  const std::string flash = Firmware("atmega328p_blink.hex");
+  const ProcessResult script =
+      RunProcess("python3", {FLASHET_LIB_CTYPES_SCRIPT, LibraryPath(), flash, chip.file("")},
+                 chip.Environment());
+  ASSERT_EQ(script.exit_code, 0) << script.out << script.err;
+  EXPECT_TRUE(HasLine(script.out, "DEVICE ATmega328P")) << script.out;
+  EXPECT_TRUE(HasLine(script.out, "DONE")) << script.out;
+  EXPECT_EQ(FirstDifference(*LoadHex(flash), *chip.Flash()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace flashet::test
