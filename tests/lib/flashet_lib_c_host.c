@@ -6,7 +6,7 @@
  *
  *   flashet_lib_c_host <FlashetLib.so> program <flash.hex> <eeprom.hex> <work folder>
  *   flashet_lib_c_host <FlashetLib.so> no-programmer
- *   flashet_lib_c_host <FlashetLib.so> quick-write <flash.hex> <device>
+ *   flashet_lib_c_host <FlashetLib.so> quick-write <flash.hex> <device> verify|no-verify
  *
  * Exit code 0 when every step gave what was expected, 1 at the first that did not.
  */
@@ -165,16 +165,19 @@ static void NoProgrammer(void) {
   Expect(strcmp(last_message, "Programmer not found!") == 0, "programmer-not-found-said");
 }
 
-/* After QuickWriteFlash the routine installed before it hears nothing, until installed again. */
-static void QuickWrite(void* handle, const char* flash_file, const char* device) {
+/* After QuickWriteFlash the routine installed before it hears nothing, until installed again.
+ * The chip is only read afterwards, so a test can still check what QuickWriteFlash wrote. */
+static void QuickWrite(void* handle, const char* flash_file, const char* device, int verify) {
+  uint8_t b1 = 0, b2 = 0, b3 = 0;
   RESOLVE(handle, QuickWriteFlash, "QuickWriteFlash");
   Expect(lib.OpenMCLibrary() == 1, "open");
-  lib.QuickWriteFlash(flash_file, 1, 1, device);
+  /* Only the low byte of a Boolean slot counts: 0x100 is false. */
+  lib.QuickWriteFlash(flash_file, 0x101u, verify ? 1u : 0x100u, device);
   messages_heard = 0;
-  Expect(lib.ChipErase() == 1, "chip-erase-after-quick-write");
+  lib.ReadSignature(&b1, &b2, &b3);
   Expect(messages_heard == 0, "messages-discarded-after-quick-write");
   lib.SetMessageProc(Hear);
-  Expect(lib.ChipErase() == 1, "chip-erase-after-set-message-proc");
+  lib.ReadSignature(&b1, &b2, &b3);
   Expect(messages_heard > 0, "messages-delivered-again");
 }
 
@@ -197,8 +200,8 @@ int main(int argc, char** argv) {
     ProgramChip(argv[3], argv[4], argv[5]);
   } else if (strcmp(argv[2], "no-programmer") == 0) {
     NoProgrammer();
-  } else if (strcmp(argv[2], "quick-write") == 0 && argc == 5) {
-    QuickWrite(handle, argv[3], argv[4]);
+  } else if (strcmp(argv[2], "quick-write") == 0 && argc == 6) {
+    QuickWrite(handle, argv[3], argv[4], strcmp(argv[5], "verify") == 0);
   } else {
     fprintf(stderr, "unknown mode or wrong argument count\n");
     return 2;
