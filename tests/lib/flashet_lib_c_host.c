@@ -6,6 +6,7 @@
  *
  *   flashet_lib_c_host <FlashetLib.so> program <flash.hex> <eeprom.hex> <work folder>
  *   flashet_lib_c_host <FlashetLib.so> no-programmer
+ *   flashet_lib_c_host <FlashetLib.so> rounds <count> <flash.hex> <device>
  *   flashet_lib_c_host <FlashetLib.so> quick-write <flash.hex> <device> verify|no-verify
  *
  * Exit code 0 when every step gave what was expected, 1 at the first that did not.
@@ -181,6 +182,32 @@ static void QuickWrite(void* handle, const char* flash_file, const char* device,
   Expect(messages_heard > 0, "messages-delivered-again");
 }
 
+/* The IDE plug-in's pattern: load, one command, unload, again and again in one process. Each
+ * round must find a fresh library (no routine of an earlier round installed) and leave none of
+ * it loaded behind. */
+static void Rounds(const char* library, int rounds, const char* flash_file, const char* device) {
+  int round;
+  for (round = 0; round < rounds; ++round) {
+    uint8_t b1 = 0, b2 = 0, b3 = 0;
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    void* left;
+    if (handle == NULL) Fail("dlopen");
+    ResolveAll(handle);
+    RESOLVE(handle, QuickWriteFlash, "QuickWriteFlash");
+    messages_heard = 0;
+    Expect(lib.ReadSignature(&b1, &b2, &b3) == 1, "fresh-library-reads-signature");
+    Expect(messages_heard == 0, "fresh-library-discards-messages");
+    if (round % 2 == 0) lib.SetMessageProc(Hear);
+    lib.QuickWriteFlash(flash_file, 1, 1, device);
+    Expect(lib.ReadSignature(&b1, &b2, &b3) == 1, "reads-signature-after-quick-write");
+    Expect(messages_heard == 0, "messages-discarded-after-quick-write");
+    if (dlclose(handle) != 0) Fail("dlclose");
+    left = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    Expect(left == NULL, "library-unloaded");
+    printf("ROUND %d\n", round);
+  }
+}
+
 int main(int argc, char** argv) {
   void* handle;
   if (argc < 3) {
@@ -188,6 +215,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   setvbuf(stdout, NULL, _IOLBF, 0);
+  if (strcmp(argv[2], "rounds") == 0 && argc == 6) {
+    Rounds(argv[1], atoi(argv[3]), argv[4], argv[5]);
+    printf("DONE\n");
+    return 0;
+  }
   handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (handle == NULL) {
     printf("FAIL dlopen: %s\n", dlerror());

@@ -91,3 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace flashet::test
+
+namespace flashet::test {
+namespace {
+
+// The plug-in's pattern in a host without Qt of its own: twenty rounds of load, QuickWriteFlash
+// (a Qt application and progress window each time), unload. Every round programs the chip and
+// starts as a fresh library; the host checks both and that the library really went.
+TEST(LibLoadUnloadWithWindows, TwentyQuickWriteRoundsInOneProcess) {
+  const VirtualChip chip("ATtiny85");
+  const std::string flash = Firmware("attiny85_blink.hex");
+  EnvironmentChanges environment = chip.Environment();
+  environment["QT_QPA_PLATFORM"] = "offscreen";
+  environment["FLASHET_HEADLESS"] = "1";
+  const ProcessResult host = RunProcess(
+      FLASHET_LIB_C_HOST, {SimLibPath() + "FlashetLib.so", "rounds", "20", flash, "ATtiny85"},
+      environment);
+  ASSERT_EQ(host.exit_code, 0) << host.out << host.err;
+  EXPECT_EQ(CountLines(host.out, "ROUND 19"), 1) << host.out;
+  EXPECT_EQ(FirstDifference(*LoadHex(flash), *chip.Flash()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace flashet::test
