@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "platform/error.h"
 
@@ -22,11 +23,32 @@ void PinQtLibraries() {
   }
 }
 
+// From the moment the library is loaded, Qt and what it loads (libb2, libgomp, D-Bus) stay for
+// the life of the process: they cannot be unloaded cleanly, and some keep allocations their
+// unloading would leak. A failure here is reported again by the first window.
+__attribute__((constructor)) void PinQtLibrariesAtLoad() {
+  for (const char* name : kQtLibraries) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
+// Qt ends the whole process when its platform cannot start; a script run without a display
+// (over ssh, say) gets a failure of the call instead.
+void RequireDisplay() {
+  if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+    throw Error("No display to show the programmer window on!");
+  }
+}
+
 }  // namespace
 
 HostApplication::HostApplication() {
   PinQtLibraries();
   if (QCoreApplication::instance() == nullptr) {
+    RequireDisplay();
     own_ = std::make_unique<QApplication>(argc_, argv_);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     throw Error("The host's Qt application cannot show windows!");

@@ -4,9 +4,9 @@
 // its end, so every call starts as a fresh library would.
 //
 // Qt itself cannot be unloaded and loaded again in one process once it has run, while the IDE
-// plug-in unloads this library after every command. So the first window pins the Qt libraries
-// in the process (RTLD_NODELETE): FlashetLib.so still unloads and loads afresh each time, Qt
-// stays resident underneath it.
+// plug-in unloads this library after every command. So loading the library pins the Qt
+// libraries in the process (RTLD_NODELETE): FlashetLib.so still unloads and loads afresh each
+// time, Qt stays resident underneath it.
 #include <memory>
 
 class QApplication;
@@ -15,7 +15,8 @@ namespace flashet::lib {
 
 class HostApplication {
  public:
-  // Throws Error when the host runs a Qt application that cannot show widgets.
+  // Throws Error when the host runs a Qt application that cannot show widgets, or when there is
+  // none and no display to create one on (Qt would end the process).
   HostApplication();
   ~HostApplication();
   HostApplication(const HostApplication&) = delete;

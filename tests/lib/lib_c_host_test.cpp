@@ -92,9 +92,14 @@ namespace {
 TEST(LibPythonCtypes, ErasesWritesAndReadsBackAnAvrGccImage) {
   const VirtualChip chip("ATmega328P");
   const std::string flash = Firmware("atmega328p_blink.hex");
+  EnvironmentChanges environment = chip.Environment();
+  if (std::string(FLASHET_SANITIZER_PRELOAD).find('/') != std::string::npos) {
+    environment["LD_PRELOAD"] = FLASHET_SANITIZER_PRELOAD;
+    environment["ASAN_OPTIONS"] = "detect_leaks=0";
+  }
   const ProcessResult script =
       RunProcess("python3", {FLASHET_LIB_CTYPES_SCRIPT, LibraryPath(), flash, chip.file("")},
-                 chip.Environment());
+                 environment);
   ASSERT_EQ(script.exit_code, 0) << script.out << script.err;
   EXPECT_TRUE(HasLine(script.out, "DEVICE ATmega328P")) << script.out;
   EXPECT_TRUE(HasLine(script.out, "DONE")) << script.out;

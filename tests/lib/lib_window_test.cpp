@@ -11,6 +11,7 @@
 
 #include "gui/reg_settings.h"
 #include "tests/lib/library_window.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/virtual_chip.h"
 
 namespace flashet::test {
@@ -119,6 +120,51 @@ TEST_F(LibWindow, RunsInTheHostsOwnQApplication) {
   EXPECT_EQ(Show(nullptr, nullptr, "ATmega8", "lib_window_qt_host"), 2);
   EXPECT_EQ(QCoreApplication::instance(), &host);
   EXPECT_EQ(seen_.device, "ATmega8");
+}
+
+}  // namespace
+}  // namespace flashet::test
+
+namespace flashet::test {
+namespace {
+
+// Without a device database the window says so, closes as soon as its loop runs, and the call
+// still returns 2 instead of leaving the host waiting on a window that never works.
+TEST(LibWindowStartUp, MissingDeviceDatabaseClosesAtOnceWithResult2) {
+  const LoadedLibrary library;
+  const TempDir empty_install;
+  setenv("FLASHET_LIBPATH", (empty_install.path().string() + "/").c_str(), 1);
+  setenv("FLASHET_HEADLESS", "1", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  testing::internal::CaptureStderr();
+  const int32_t result = library.Get<decltype(&ShowProgrammerFormModal)>(
+      "ShowProgrammerFormModal")(nullptr, nullptr, "ATmega8");
+  const std::string boxes = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, 2);
+  EXPECT_NE(boxes.find("AVR devices data files not found!"), std::string::npos) << boxes;
+}
+
+}  // namespace
+}  // namespace flashet::test
+
+namespace flashet::test {
+namespace {
+
+// Qt would end the host's whole process without a display; the call fails and says why instead.
+TEST(LibWindowStartUp, NoDisplayFailsTheCallInsteadOfEndingTheHost) {
+  const VirtualChip chip("ATmega328P");
+  chip.BindThisProcess();
+  const LoadedLibrary library;
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  HeardMessages().clear();
+  library.Get<decltype(&MCS_SetMessageProc)>("MCS_SetMessageProc")(HearMessage);
+  EXPECT_EQ(library.Get<decltype(&ShowProgrammerFormModal)>("ShowProgrammerFormModal")(
+                nullptr, nullptr, nullptr),
+            2);
+  ASSERT_EQ(HeardMessages().size(), 1u);
+  EXPECT_EQ(HeardMessages()[0], "No display to show the programmer window on!");
 }
 
 }  // namespace
