@@ -141,6 +141,7 @@ void TForm1::ConnectHandlers() {
           [this] { RunHandler([this] { AdvGlowButton6Click(); }); });
   connect(findChild<QCheckBox*>("CBSN"), &QCheckBox::clicked, this, [this] { RunHandler([this] { CBSNClick(); }); });
   connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
+  ConnectMemoryHandlers();
 }
 
 void TForm1::FormCreate() {
