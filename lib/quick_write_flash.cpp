@@ -7,13 +7,13 @@
 #include "core/link.h"
 #include "core/transfer.h"
 #include "gui/dialogs.h"
+#include "gui/progress_form.h"
 #include "gui/reg_settings.h"
 #include "hex/vtx_hex_file.h"
 #include "lib/boundary.h"
 #include "lib/discard_messages.h"
 #include "lib/exported_api.h"
 #include "lib/host_application.h"
-#include "lib/quick_write_progress.h"
 #include "platform/error.h"
 
 namespace {
@@ -33,11 +33,10 @@ QString DifferenceText(const flashet::TVTXHexFile& chip, const flashet::TVTXHexF
          QString::number(address, 16).toUpper() + ".";
 }
 
-void VerifyFlash(flashet::gui::Dialogs& dialogs, flashet::lib::QuickWriteProgressWindow& progress,
+void VerifyFlash(flashet::gui::Dialogs& dialogs, flashet::gui::ProgressWindowScope& progress,
                  const flashet::TVTXHexFile& file_image) {
   flashet::TVTXHexFile chip_image;
-  progress.ClearText();
-  progress.AddLine("Reading flash...");
+  progress.SetText("Reading flash...");
   bool read = false;
   try {
     read = flashet::ReadFlashMemory(chip_image, file_image.GetSize(), progress.Hooks());
@@ -47,7 +46,7 @@ void VerifyFlash(flashet::gui::Dialogs& dialogs, flashet::lib::QuickWriteProgres
   if (!read) return;
   int64_t address = 0;
   if (!chip_image.CompareWith(file_image, address)) {
-    dialogs.ShowMessage(&progress, MessageIcon::kError,
+    dialogs.ShowMessage(&progress.form(), MessageIcon::kError,
                         DifferenceText(chip_image, file_image, address));
   }
 }
@@ -74,18 +73,18 @@ void RunQuickWriteFlash(const std::string& file_name, bool erase, bool verify,
 
   flashet::TVTXHexFile image;
   uint8_t cancel = 0;
-  flashet::lib::QuickWriteProgressWindow progress(cancel);
-  progress.show();
+  // No owner: the progress window shows over the screen, the host's windows stay as they are.
+  flashet::gui::ProgressWindowScope progress(nullptr, &cancel);
   try {
     image.LoadFromFile(file_name);
   } catch (const flashet::Error& error) {
     // The file exists but does not load: say why, write nothing.
-    dialogs->ShowMessage(&progress, MessageIcon::kError, QString::fromUtf8(error.what()));
+    dialogs->ShowMessage(&progress.form(), MessageIcon::kError, QString::fromUtf8(error.what()));
     return;
   }
-  progress.AddLine("Writing flash...");
+  progress.SetText("Writing flash...");
   if (!flashet::WriteFlashMemory(image, erase, progress.Hooks())) {
-    dialogs->ShowMessage(&progress, MessageIcon::kError, "Writing flash failed!");
+    dialogs->ShowMessage(&progress.form(), MessageIcon::kError, "Writing flash failed!");
     return;
   }
   if (verify) VerifyFlash(*dialogs, progress, image);

@@ -54,7 +54,7 @@ TEST_P(QuickWrite, ShowsOnlyWhatTheUserNeedsAndWritesOnlyAWholeFile) {
   std::vector<std::string> boxes;
   for (const std::string& line : SplitLines(host.err)) {
     const bool qt_note = line.rfind("qt.", 0) == 0 || line.rfind("QStandardPaths:", 0) == 0 ||
-                         line == "This plugin does not support propagateSizeHints()";
+                         line.rfind("This plugin does not support", 0) == 0;
     if (!qt_note && !line.empty()) boxes.push_back(line);
   }
   if (c.box.empty()) {
