@@ -44,6 +44,18 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<WindowSettings>
   FormCreate();
 }
 
+TForm1::TForm1(QWidget* owner, HostedWindowPreset preset, std::unique_ptr<Dialogs> dialogs,
+               std::unique_ptr<WindowSettings> settings)
+    : QWidget(owner),
+      dialogs_(dialogs ? std::move(dialogs) : MakeDialogs()),
+      settings_(settings ? std::move(settings) : std::make_unique<RegistryWindowSettings>()),
+      preset_device_(std::move(preset.device_name)) {
+  BuildWindow();
+  Construct();
+  FormCreate();
+  if (database_found_) PresetFiles(preset);
+}
+
 TForm1::~TForm1() = default;
 
 void TForm1::Construct() {
@@ -66,6 +78,34 @@ void TForm1::Construct() {
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
   settings_->Restore(*this);
   settings_restored_ = true;
+  if (preset_device_) RunHandler([this] { PresetDevice(*preset_device_); });
+}
+
+namespace {
+bool IsBlank(const std::string& text) { return QString::fromStdString(text).trimmed().isEmpty(); }
+}  // namespace
+
+void TForm1::PresetDevice(const std::string& name) {
+  if (!IsBlank(name)) {
+    // Looked up as passed: a name with blanks around it is not a device name.
+    if (FindDeviceByName(name)) {
+      SelectDevInListByName(GetDeviceName());
+      return;
+    }
+    Message("Device " + name + " not found: the last used device stays selected.", kMessageError);
+    // The failed search left no device current; the selected entry's device is current again.
+    LvDevicesChange();
+  }
+  if (devices_->currentItem() != nullptr) devices_->scrollToItem(devices_->currentItem());
+}
+
+void TForm1::PresetFiles(const HostedWindowPreset& preset) {
+  if (!IsBlank(preset.flash_file)) {
+    findChild<QLineEdit*>("EdFlashFile")->setText(QString::fromStdString(preset.flash_file));
+  }
+  if (!IsBlank(preset.eeprom_file)) {
+    findChild<QLineEdit*>("EdEEPROMFile")->setText(QString::fromStdString(preset.eeprom_file));
+  }
 }
 
 void TForm1::AttachFuseEditor() {

@@ -60,6 +60,14 @@ struct FuseEditorWidgets {
   GlowButton* lock_read = nullptr;     // AdvGlowButton11
 };
 
+// What a host hands the library-hosted window (FlashetLib's ShowProgrammerFormModal): texts as
+// passed; a blank one keeps what the settings restored.
+struct HostedWindowPreset {
+  std::string device_name;  // trimmed-empty: the remembered device; else looked up as it stands
+  std::string flash_file;
+  std::string eeprom_file;
+};
+
 // The window is the fuse and lock editor's host: its clock, caption marker, busy state and
 // dialogs serve the editor directly.
 class TForm1 : public QWidget, public FuseEditorHost {
@@ -69,6 +77,10 @@ class TForm1 : public QWidget, public FuseEditorHost {
   // Null services take the process's defaults: MakeDialogs() and the registry settings.
   explicit TForm1(std::unique_ptr<Dialogs> dialogs = nullptr,
                   std::unique_ptr<WindowSettings> settings = nullptr);
+  // The library-hosted window: the device and files of `preset` replace the remembered ones.
+  // A device the database lacks leaves the remembered one selected and says so in the log.
+  TForm1(QWidget* owner, HostedWindowPreset preset, std::unique_ptr<Dialogs> dialogs = nullptr,
+         std::unique_ptr<WindowSettings> settings = nullptr);
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -135,6 +147,8 @@ class TForm1 : public QWidget, public FuseEditorHost {
 
   void Construct();
   void FormCreate();
+  void PresetDevice(const std::string& name);
+  void PresetFiles(const HostedWindowPreset& preset);
   void FormClose();
   void CheckUsbPowerManagement();
 
@@ -174,6 +188,7 @@ class TForm1 : public QWidget, public FuseEditorHost {
   std::unique_ptr<WindowSettings> settings_;
   std::optional<ScopedMessageSink> log_sink_;
   std::function<void()> device_selected_handler_;
+  std::optional<std::string> preset_device_;  // the hosted window's device name
   std::unique_ptr<FuseLockEditor> fuse_editor_;
   SerialNumberPanel* serial_number_ = nullptr;  // owned by its panel
   QString base_caption_;

@@ -1,0 +1,147 @@
+// The MCS_ exports: single core operations for a calling program. Each opens the programmer and
+// closes it again (OwnLink), reports through the installed message routine, and ends with its
+// failure result on any error (lib/boundary.h).
+#include <cstdlib>
+#include <cstring>
+
+#include "core/chip.h"
+#include "core/device_database.h"
+#include "core/link.h"
+#include "core/message.h"
+#include "lib/exported_api.h"
+#include "lib/boundary.h"
+#include "lib/memory_file_transfers.h"
+
+using flashet::lib::BooleanResult;
+using flashet::lib::ByteArgument;
+using flashet::lib::GuardedBoolean;
+using flashet::lib::GuardedCall;
+using flashet::lib::TextArgument;
+
+namespace {
+
+// A copy the caller can hold after the call; released by the next MCS_GetDeviceName on the
+// same variable. malloc, so that a text survives the library being unloaded and loaded again.
+char* LibraryOwnedText(const std::string& text) {
+  auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+}  // namespace
+
+extern "C" {
+
+void MCS_SetMessageProc(MessageProc proc) {
+  GuardedCall([&] { flashet::SetMessageProc(proc); });
+}
+
+uint8_t MCS_OpenMCLibrary(void) {
+  return GuardedBoolean([] { return flashet::OpenMCLibrary(); });
+}
+
+void MCS_GetDeviceName(char** name) {
+  if (name == nullptr) return;
+  std::free(*name);
+  *name = nullptr;
+  GuardedCall([&] { *name = LibraryOwnedText(flashet::GetDeviceName()); });
+  // No device current: the caller still gets a text it may print and pass again.
+  if (*name == nullptr) *name = LibraryOwnedText("");
+}
+
+uint8_t MCS_FindDeviceBySignature(uint32_t b1, uint32_t b2, uint32_t b3) {
+  return GuardedBoolean([&] {
+    return flashet::FindDeviceBySignature(ByteArgument(b1), ByteArgument(b2), ByteArgument(b3));
+  });
+}
+
+uint8_t MCS_FindDeviceByName(const char* name) {
+  return GuardedBoolean([&] { return flashet::FindDeviceByName(TextArgument(name)); });
+}
+
+uint8_t MCS_WriteFlash(const char* file_name, ProgressProc progress) {
+  return GuardedBoolean([&] {
+    return flashet::lib::WriteMemoryFile(flashet::Memory::kFlash, TextArgument(file_name),
+                                         progress);
+  });
+}
+
+uint8_t MCS_WriteEEPROM(const char* file_name, ProgressProc progress) {
+  return GuardedBoolean([&] {
+    return flashet::lib::WriteMemoryFile(flashet::Memory::kEEPROM, TextArgument(file_name),
+                                         progress);
+  });
+}
+
+uint8_t MCS_ReadFlash(const char* file_name, ProgressProc progress) {
+  return GuardedBoolean([&] {
+    return flashet::lib::ReadMemoryFile(flashet::Memory::kFlash, TextArgument(file_name),
+                                        progress);
+  });
+}
+
+uint8_t MCS_ReadEEPROM(const char* file_name, ProgressProc progress) {
+  return GuardedBoolean([&] {
+    return flashet::lib::ReadMemoryFile(flashet::Memory::kEEPROM, TextArgument(file_name),
+                                        progress);
+  });
+}
+
+uint8_t MCS_ChipErase(void) {
+  return GuardedBoolean([] { return flashet::EraseChip(true); });
+}
+
+uint8_t MCS_WriteLockBits(uint32_t lock) {
+  return GuardedBoolean([&] { return flashet::WriteLockByte(ByteArgument(lock), true); });
+}
+
+uint8_t MCS_ReadLockBits(uint8_t* lock) {
+  return GuardedBoolean([&] {
+    uint8_t value = 0;
+    if (!flashet::ReadLockByte(value, true)) return false;
+    if (lock != nullptr) *lock = value;
+    return true;
+  });
+}
+
+uint8_t MCS_WriteFuseBits(uint32_t low, uint32_t high, uint32_t extended) {
+  return GuardedBoolean([&] {
+    return flashet::WriteFuseBytes(ByteArgument(low), ByteArgument(high), ByteArgument(extended),
+                                   true);
+  });
+}
+
+uint8_t MCS_ReadFuseBits(uint8_t* low, uint8_t* high, uint8_t* extended) {
+  return GuardedBoolean([&] {
+    // Bytes the device lacks keep what the caller's variables held.
+    uint8_t values[3] = {low != nullptr ? *low : uint8_t{0}, high != nullptr ? *high : uint8_t{0},
+                         extended != nullptr ? *extended : uint8_t{0}};
+    if (!flashet::ReadFuseBytes(values[0], values[1], values[2], true)) return false;
+    if (low != nullptr) *low = values[0];
+    if (high != nullptr) *high = values[1];
+    if (extended != nullptr) *extended = values[2];
+    return true;
+  });
+}
+
+uint8_t MCS_ReadSignature(uint8_t* b1, uint8_t* b2, uint8_t* b3) {
+  return GuardedBoolean([&] {
+    flashet::Signature signature{};
+    if (!flashet::ReadSignature(signature)) return false;
+    if (b1 != nullptr) *b1 = signature[0];
+    if (b2 != nullptr) *b2 = signature[1];
+    if (b3 != nullptr) *b3 = signature[2];
+    return true;
+  });
+}
+
+uint8_t MCS_SetSPIFreq(int32_t clock_index) {
+  return GuardedBoolean([&] { return flashet::SetSPIClock(clock_index); });
+}
+
+// Kept for the IDE plug-in and older callers, which call them with arguments; they do nothing.
+void SetMessageProc(MessageProc) {}
+void QuickWriteEEPROM(const char*, const char*) {}
+void QuickReadEEPROM(const char*) {}
+
+}  // extern "C"

@@ -1,0 +1,18 @@
+#pragma once
+// The library's file transfers: an Intel HEX file into flash or EEPROM, or a whole memory out to
+// a file, in one programmer session each, with the caller's progress routine and nothing else
+// (no message pump, no progress bar, no cancel byte). A file that cannot be loaded or saved is
+// reported through the message routine with the image's error text and gives false; nothing
+// is written to the chip then, and a failed read writes no file.
+#include <string>
+
+#include "core/hooks.h"
+#include "core/memory_jobs.h"
+
+namespace flashet::lib {
+
+// Flash is written without erasing first. Nothing is verified.
+bool WriteMemoryFile(Memory memory, const std::string& file_name, ProgressProcType progress);
+bool ReadMemoryFile(Memory memory, const std::string& file_name, ProgressProcType progress);
+
+}  // namespace flashet::lib
