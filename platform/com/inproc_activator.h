@@ -4,8 +4,9 @@
 // subkey (an absolute path; anything else is refused, so no module is ever looked up by bare
 // name or in the working folder). The module is loaded, asked for the class's factory and the
 // factory for the object. Modules stay loaded while this activator lives; FreeUnused unloads
-// those whose DllCanUnloadNow answers S_OK, and so does the destructor. A module that still
-// has objects out is kept loaded (its code must outlive them), never unloaded under them.
+// those that never handed anything out or whose DllCanUnloadNow answers S_OK, and so does the
+// destructor. A module that may still have objects out is kept loaded for the life of the
+// process (its code must outlive them), never unloaded under them.
 #include <map>
 #include <memory>
 #include <string>
@@ -32,9 +33,14 @@ class InprocActivator {
   std::size_t FreeUnused();
 
  private:
-  HRESULT ModuleFor(const std::string& path, DynamicLibrary*& module);
+  struct Module {
+    std::unique_ptr<DynamicLibrary> library;
+    bool handed_out = false;  // a factory or object came from it
+  };
+  HRESULT ModuleFor(const std::string& path, Module*& module);
+  static bool CanUnload(const Module& module);
 
-  std::map<std::string, std::unique_ptr<DynamicLibrary>> modules_;
+  std::map<std::string, Module> modules_;
 };
 
 // The module registered for `clsid` (InprocServer32), or empty when none is.

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/registry.h"
 #include "tests/plugin/plugin_fixture.h"
 #include "tests/support/process.h"
@@ -13,6 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class HostProgramTest : public PluginTest {
  protected:
@@ -53,6 +56,22 @@ TEST_F(HostProgramTest, AProjectWithoutAnObjectFileHasNoFileToWrite) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("No file to write!\n"));
   EXPECT_THAT(run.out, HasSubstr("HostNotify: 0\n"));
+}
+
+TEST_F(HostProgramTest, InAQtHostTheMessagesAreRealBoxes) {
+  std::filesystem::create_directories(dir_.file("empty"));
+  SetMachineLibPath(dir_.file("empty") + "/");
+  const ProcessResult run =
+      RunProcess(FLASHET_IDE_HOST_PROGRAM,
+                 {"--part", "ATmega328P", "--close-windows-after", "100", "register", "3", "1"},
+                 {{"FLASHET_REGISTRY_DIR", dir_.file("registry")},
+                  {"FLASHET_HEADLESS", std::nullopt},
+                  {"QT_QPA_PLATFORM", "offscreen"},
+                  {"FLASHET_LIBPATH", std::nullopt}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Message box: Error 126 ocurred!\n"));
+  EXPECT_THAT(run.out, HasSubstr("Message box: No file to write!\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("ocurred")));
 }
 
 TEST_F(HostProgramTest, WithoutRegistrationThereIsNoClassToCreate) {

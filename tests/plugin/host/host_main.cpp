@@ -7,12 +7,13 @@
 //                    [--close-windows-after MS] [--screenshot FILE.png] STEP...
 //   STEP: register | unregister | setup | a command number (0 Connect, 1 Write Flash, ...)
 //
-// Windows the plug-in opens (the library's programmer window) are closed after MS
-// milliseconds when asked, after their flash file and device are printed.
+// Windows the plug-in opens (the library's programmer window, message boxes) are closed after
+// MS milliseconds when asked, after their flash file and device, or their text, are printed.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -98,6 +99,9 @@ void CloseWindowsAfter(int delay, const std::string& screenshot) {
       if (!window->isVisible() || window->property("flashet_close_at").isValid()) continue;
       window->setProperty("flashet_close_at", true);
       QTimer::singleShot(delay, window, [window, screenshot] {
+        if (auto* box = qobject_cast<QMessageBox*>(window)) {
+          std::printf("Message box: %s\n", box->text().toStdString().c_str());
+        }
         if (auto* flash_file = window->findChild<QLineEdit*>("EdFlashFile")) {
           std::printf("Window EdFlashFile: %s\n", flash_file->text().toStdString().c_str());
         }
