@@ -90,6 +90,7 @@ TEST_F(FlashetLibTest, WithoutAPartWriteFlashWritesNothingAndSaysNothing) {
                                      "register", "1"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("HostNotify: 1\n"));
+  EXPECT_EQ(run.err.find("ocurred"), std::string::npos) << run.err;
   EXPECT_EQ(chip_.CountRequests(CMD_CHIP_ERASE), 0);
   EXPECT_EQ(chip_.CountRequests(CMD_LOAD_FLASH_PAGE) + chip_.CountRequests(CMD_WRITE_FLASH), 0);
 }
