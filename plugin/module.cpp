@@ -1,0 +1,106 @@
+// The four exports of the in-process server and its class factory.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+
+#include "plugin/gui_plugin.h"
+#include "plugin/registration.h"
+#include "plugin/server_lifetime.h"
+
+#define FLASHET_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace flashet::plugin {
+namespace {
+
+// One factory per process; a reference to it holds the module like a server lock.
+class ClassFactory final : public com::IClassFactory {
+ public:
+  HRESULT QueryInterface(const com::IID& iid, void** object) override {
+    if (object == nullptr) return com::E_POINTER;
+    if (iid == com::IID_IUnknown || iid == com::IID_IClassFactory) {
+      *object = static_cast<com::IClassFactory*>(this);
+      AddRef();
+      return com::S_OK;
+    }
+    *object = nullptr;
+    return com::E_NOINTERFACE;
+  }
+  com::ULONG AddRef() override {
+    ServerLifetime::Instance().AddLock();
+    return 2;
+  }
+  com::ULONG Release() override {
+    ServerLifetime::Instance().RemoveLock();
+    return 1;
+  }
+  HRESULT CreateInstance(com::IUnknown* outer, const com::IID& iid, void** object) override {
+    if (object == nullptr) return com::E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr) return com::CLASS_E_NOAGGREGATION;
+    GuiPlugin* plugin = GuiPlugin::Create();
+    const HRESULT outcome = plugin->QueryInterface(iid, object);
+    plugin->Release();
+    return outcome;
+  }
+  HRESULT LockServer(std::int32_t lock) override {
+    if (lock != 0) {
+      ServerLifetime::Instance().AddLock();
+    } else {
+      ServerLifetime::Instance().RemoveLock();
+    }
+    return com::S_OK;
+  }
+};
+
+ClassFactory& Factory() {
+  static ClassFactory factory;
+  return factory;
+}
+
+std::string ModulePath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) {
+    return {};
+  }
+  std::error_code error;
+  const std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
+  return error ? std::string() : module.string();
+}
+
+}  // namespace
+
+ServerLifetime& ServerLifetime::Instance() {
+  static ServerLifetime lifetime;
+  return lifetime;
+}
+
+}  // namespace flashet::plugin
+
+using flashet::plugin::Factory;
+namespace com = flashet::com;
+
+FLASHET_PLUGIN_EXPORT com::HRESULT DllGetClassObject(const com::CLSID& clsid,
+                                                     const com::IID& iid, void** object) {
+  if (object == nullptr) return com::E_POINTER;
+  *object = nullptr;
+  if (!(clsid == com::ParseGuid(flashet::plugin::kClassId))) return com::CLASS_E_CLASSNOTAVAILABLE;
+  return Factory().QueryInterface(iid, object);
+}
+
+FLASHET_PLUGIN_EXPORT com::HRESULT DllCanUnloadNow() {
+  return flashet::plugin::ServerLifetime::Instance().CanUnload() ? com::S_OK : com::S_FALSE;
+}
+
+FLASHET_PLUGIN_EXPORT com::HRESULT DllRegisterServer() {
+  const std::string module = flashet::plugin::ModulePath();
+  if (module.empty()) return com::SELFREG_E_CLASS;
+  const std::filesystem::path description =
+      std::filesystem::path(module).parent_path() /
+      (std::string(flashet::plugin::kModuleName) + ".idl");
+  return flashet::plugin::RegisterServer(module, description.string());
+}
+
+FLASHET_PLUGIN_EXPORT com::HRESULT DllUnregisterServer() {
+  return flashet::plugin::UnregisterServer();
+}
