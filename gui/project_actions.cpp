@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "core/device_database.h"
@@ -14,6 +15,7 @@
 #include "gui/device_list.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/main_form.h"
+#include "gui/named_control.h"
 #include "platform/error.h"
 
 namespace flashet::gui {
@@ -22,13 +24,6 @@ namespace {
 const QString kSaveFilter = "Flashet AVR project|*.avp";
 const QString kLoadFilter = "Flashet AVR project |*.avp";
 const QString kProjectSuffix = "avp";
-
-template <class Widget>
-Widget& Control(TForm1& window, const char* name) {
-  auto* widget = window.findChild<Widget*>(name);
-  if (widget == nullptr) throw Error(std::string("The window has no control ") + name + ".");
-  return *widget;
-}
 
 // The serial-number edits go into the project as decimal numbers. An empty edit (the first
 // start's state, and the edits are disabled while the serial number is off) counts as 0 so a
@@ -47,7 +42,7 @@ int32_t DecimalOf(const QLineEdit& edit, const char* field) {
 
 // The selected entry's caption; without a selection the core's current device.
 std::string DeviceToSave(TForm1& window) {
-  const QString selected = Control<DeviceList>(window, "LvDevices").SelectedCaption();
+  const QString selected = NamedControl<DeviceList>(window, "LvDevices").SelectedCaption();
   if (!selected.isEmpty()) return selected.toStdString();
   try {
     return GetDeviceName();
@@ -61,26 +56,26 @@ ProjectSettings CollectProject(TForm1& window) {
   const FuseEditorWidgets panels = window.widgets();
   ProjectSettings project;
   project.device_name = DeviceToSave(window);
-  project.flash_file = Control<QLineEdit>(window, "EdFlashFile").text().toStdString();
-  project.eeprom_file = Control<QLineEdit>(window, "EdEEPROMFile").text().toStdString();
+  project.flash_file = NamedControl<QLineEdit>(window, "EdFlashFile").text().toStdString();
+  project.eeprom_file = NamedControl<QLineEdit>(window, "EdEEPROMFile").text().toStdString();
   project.fuse_low = editor.GetPanelValue(*panels.fuses_low);
   project.fuse_high = editor.GetPanelValue(*panels.fuses_high);
   project.fuse_extended = editor.GetPanelValue(*panels.fuses_extended);
   project.lock = editor.GetPanelValue(*panels.lock_panel);
-  project.isp_clock = Control<QComboBox>(window, "CBFreq").currentIndex();
-  project.serial_number = DecimalOf(Control<QLineEdit>(window, "EdSN"), "Serial number");
-  project.serial_number_address = DecimalOf(Control<QLineEdit>(window, "EdSNAddress"), "Start address");
-  project.serial_number_length = Control<QComboBox>(window, "CBSNnob").currentText().toInt();
-  project.serial_number_enabled = Control<QCheckBox>(window, "CBSN").isChecked();
-  project.serial_number_in_flash = Control<QRadioButton>(window, "RBSNFlash").isChecked();
+  project.isp_clock = NamedControl<QComboBox>(window, "CBFreq").currentIndex();
+  project.serial_number = DecimalOf(NamedControl<QLineEdit>(window, "EdSN"), "Serial number");
+  project.serial_number_address = DecimalOf(NamedControl<QLineEdit>(window, "EdSNAddress"), "Start address");
+  project.serial_number_length = NamedControl<QComboBox>(window, "CBSNnob").currentText().toInt();
+  project.serial_number_enabled = NamedControl<QCheckBox>(window, "CBSN").isChecked();
+  project.serial_number_in_flash = NamedControl<QRadioButton>(window, "RBSNFlash").isChecked();
   return project;
 }
 
 // Every control the project holds, in an order where each step sees the ones before it: the
 // device first, so its panels exist before the fuse and lock bytes go into them.
 void ApplyProject(TForm1& window, const ProjectSettings& project) {
-  Control<QLineEdit>(window, "EdEEPROMFile").setText(QString::fromStdString(project.eeprom_file));
-  Control<QLineEdit>(window, "EdFlashFile").setText(QString::fromStdString(project.flash_file));
+  NamedControl<QLineEdit>(window, "EdEEPROMFile").setText(QString::fromStdString(project.eeprom_file));
+  NamedControl<QLineEdit>(window, "EdFlashFile").setText(QString::fromStdString(project.flash_file));
   window.SelectDevInListByName(GetDeviceName());
   FuseLockEditor& editor = window.fuse_editor();
   const FuseEditorWidgets panels = window.widgets();
@@ -95,22 +90,30 @@ void ApplyProject(TForm1& window, const ProjectSettings& project) {
   editor.OnLockBitChange();
   {
     // The clock goes to the programmer with the next memory operation.
-    auto& clock = Control<QComboBox>(window, "CBFreq");
+    auto& clock = NamedControl<QComboBox>(window, "CBFreq");
     const QSignalBlocker quiet(clock);
     clock.setCurrentIndex(project.isp_clock);
   }
-  Control<QCheckBox>(window, "CBSN").setChecked(project.serial_number_enabled);
-  Control<QLineEdit>(window, "EdSN").setText(QString::number(project.serial_number));
-  Control<QLineEdit>(window, "EdSNAddress").setText(QString::number(project.serial_number_address));
-  auto& byte_count = Control<QComboBox>(window, "CBSNnob");
+  NamedControl<QCheckBox>(window, "CBSN").setChecked(project.serial_number_enabled);
+  NamedControl<QLineEdit>(window, "EdSN").setText(QString::number(project.serial_number));
+  NamedControl<QLineEdit>(window, "EdSNAddress").setText(QString::number(project.serial_number_address));
+  auto& byte_count = NamedControl<QComboBox>(window, "CBSNnob");
   const int length_item = byte_count.findText(QString::number(project.serial_number_length));
   if (length_item >= 0) byte_count.setCurrentIndex(length_item);
   window.CBSNClick();
   if (project.serial_number_in_flash) {
-    Control<QRadioButton>(window, "RBSNFlash").setChecked(true);
+    NamedControl<QRadioButton>(window, "RBSNFlash").setChecked(true);
   } else {
-    Control<QRadioButton>(window, "RBSNEEPROM").setChecked(true);
+    NamedControl<QRadioButton>(window, "RBSNEEPROM").setChecked(true);
   }
+}
+
+// A number longer than its edit allows would be cut short by the edit, silently changing the
+// serial number the next chip gets; the project's message for it, or nothing when it fits.
+std::optional<QString> TooLongFor(TForm1& window, const char* edit, int32_t value, const char* field) {
+  const QString text = QString::number(value);
+  if (text.size() <= NamedControl<QLineEdit>(window, edit).maxLength()) return std::nullopt;
+  return QString(field) + " " + text + " from project file does not fit its field!";
 }
 
 // Outputs the file does not hold keep these: texts empty, numbers, bytes and flags 0.
@@ -151,9 +154,17 @@ void LoadProject(TForm1& window) {
     window.dialogs().ShowMessage(&window, MessageIcon::kError, "Project file " + *path + " could not be read.");
     return;
   }
+  for (const std::optional<QString>& misfit :
+       {TooLongFor(window, "EdSN", project.serial_number, "Serial number"),
+        TooLongFor(window, "EdSNAddress", project.serial_number_address, "Start address")}) {
+    if (misfit) {
+      window.dialogs().ShowMessage(&window, MessageIcon::kError, *misfit);
+      return;
+    }
+  }
   if (!FindDeviceByName(project.device_name)) {
     // The failed search left no device current; the list's selection is still the device.
-    const QString selected = Control<DeviceList>(window, "LvDevices").SelectedCaption();
+    const QString selected = NamedControl<DeviceList>(window, "LvDevices").SelectedCaption();
     if (!selected.isEmpty()) FindDeviceByName(selected.toStdString());
     window.dialogs().ShowMessage(
         &window, MessageIcon::kWarning,

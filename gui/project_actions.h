@@ -9,7 +9,8 @@
 //   or its address is no decimal number (an empty edit counts as 0), when no device is current,
 //   or when the file cannot be written (the old file stays whole).
 // - LoadProject shows a message and changes nothing when the file cannot be read or lacks an
-//   item, or when its device is not in the database (the core's device stays the list's).
+//   item, when its device is not in the database (the core's device stays the list's), or
+//   when its serial number or address has more digits than the edit holds.
 namespace flashet::gui {
 
 class TForm1;

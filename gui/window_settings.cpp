@@ -9,7 +9,7 @@
 
 #include "gui/device_list.h"
 #include "gui/main_form.h"
-#include "platform/error.h"
+#include "gui/named_control.h"
 
 namespace flashet::gui {
 namespace {
@@ -32,13 +32,6 @@ enum Setting : int {
 
 constexpr int kDefaultIspClock = 3;  // "100 kHz"
 
-template <class Widget>
-Widget& Control(TForm1& window, const char* name) {
-  auto* widget = window.findChild<Widget*>(name);
-  if (widget == nullptr) throw Error(std::string("The window has no control ") + name + ".");
-  return *widget;
-}
-
 QString Text(int number) { return QString::fromStdString(ReadStrSetting(number, "")); }
 std::string Text(const QLineEdit& edit) { return edit.text().toStdString(); }
 
@@ -55,45 +48,45 @@ void RestoreDeviceIndex(DeviceList& devices) {
 }  // namespace
 
 void RegistryWindowSettings::Restore(TForm1& window) {
-  Control<QCheckBox>(window, "CBVerifyFlashAfterProgramming").setChecked(ReadBoolSetting(kVerifyFlash, false));
-  Control<QCheckBox>(window, "CBEraseFlashBeforeProgramming").setChecked(ReadBoolSetting(kEraseFlash, false));
-  Control<QCheckBox>(window, "CBVerifyEEPROM").setChecked(ReadBoolSetting(kVerifyEEPROM, false));
+  NamedControl<QCheckBox>(window, "CBVerifyFlashAfterProgramming").setChecked(ReadBoolSetting(kVerifyFlash, false));
+  NamedControl<QCheckBox>(window, "CBEraseFlashBeforeProgramming").setChecked(ReadBoolSetting(kEraseFlash, false));
+  NamedControl<QCheckBox>(window, "CBVerifyEEPROM").setChecked(ReadBoolSetting(kVerifyEEPROM, false));
   {
     // The clock goes to the programmer with the next operation, not at start-up.
-    auto& clock = Control<QComboBox>(window, "CBFreq");
+    auto& clock = NamedControl<QComboBox>(window, "CBFreq");
     const QSignalBlocker quiet(clock);
     clock.setCurrentIndex(ReadIntSetting(kIspClock, kDefaultIspClock));
   }
-  Control<QLineEdit>(window, "EdFlashFile").setText(Text(kFlashFile));
-  Control<QLineEdit>(window, "EdEEPROMFile").setText(Text(kEEPROMFile));
-  RestoreDeviceIndex(Control<DeviceList>(window, "LvDevices"));
+  NamedControl<QLineEdit>(window, "EdFlashFile").setText(Text(kFlashFile));
+  NamedControl<QLineEdit>(window, "EdEEPROMFile").setText(Text(kEEPROMFile));
+  RestoreDeviceIndex(NamedControl<DeviceList>(window, "LvDevices"));
   if (serial_ == SerialNumberSettings::kLeftAlone) return;
 
-  Control<QCheckBox>(window, "CBSN").setChecked(ReadBoolSetting(kSerialEnabled, false));
-  Control<QLineEdit>(window, "EdSNAddress").setText(Text(kSerialAddress));
-  Control<QLineEdit>(window, "EdSN").setText(Text(kSerialNumber));
-  Control<QComboBox>(window, "CBSNnob").setCurrentIndex(ReadIntSetting(kSerialByteCount, 0));
-  Control<QRadioButton>(window, "RBSNFlash").setChecked(ReadBoolSetting(kSerialInFlash, true));
-  Control<QRadioButton>(window, "RBSNEEPROM").setChecked(ReadBoolSetting(kSerialInEEPROM, false));
+  NamedControl<QCheckBox>(window, "CBSN").setChecked(ReadBoolSetting(kSerialEnabled, false));
+  NamedControl<QLineEdit>(window, "EdSNAddress").setText(Text(kSerialAddress));
+  NamedControl<QLineEdit>(window, "EdSN").setText(Text(kSerialNumber));
+  NamedControl<QComboBox>(window, "CBSNnob").setCurrentIndex(ReadIntSetting(kSerialByteCount, 0));
+  NamedControl<QRadioButton>(window, "RBSNFlash").setChecked(ReadBoolSetting(kSerialInFlash, true));
+  NamedControl<QRadioButton>(window, "RBSNEEPROM").setChecked(ReadBoolSetting(kSerialInEEPROM, false));
   window.CBSNClick();
 }
 
 void RegistryWindowSettings::Store(TForm1& window) {
-  WriteBoolSetting(kVerifyFlash, Control<QCheckBox>(window, "CBVerifyFlashAfterProgramming").isChecked());
-  WriteBoolSetting(kEraseFlash, Control<QCheckBox>(window, "CBEraseFlashBeforeProgramming").isChecked());
-  WriteBoolSetting(kVerifyEEPROM, Control<QCheckBox>(window, "CBVerifyEEPROM").isChecked());
-  WriteIntSetting(kIspClock, Control<QComboBox>(window, "CBFreq").currentIndex());
-  WriteStrSetting(kFlashFile, Text(Control<QLineEdit>(window, "EdFlashFile")));
-  WriteStrSetting(kEEPROMFile, Text(Control<QLineEdit>(window, "EdEEPROMFile")));
-  WriteIntSetting(kDeviceIndex, Control<DeviceList>(window, "LvDevices").SelectedIndex());
+  WriteBoolSetting(kVerifyFlash, NamedControl<QCheckBox>(window, "CBVerifyFlashAfterProgramming").isChecked());
+  WriteBoolSetting(kEraseFlash, NamedControl<QCheckBox>(window, "CBEraseFlashBeforeProgramming").isChecked());
+  WriteBoolSetting(kVerifyEEPROM, NamedControl<QCheckBox>(window, "CBVerifyEEPROM").isChecked());
+  WriteIntSetting(kIspClock, NamedControl<QComboBox>(window, "CBFreq").currentIndex());
+  WriteStrSetting(kFlashFile, Text(NamedControl<QLineEdit>(window, "EdFlashFile")));
+  WriteStrSetting(kEEPROMFile, Text(NamedControl<QLineEdit>(window, "EdEEPROMFile")));
+  WriteIntSetting(kDeviceIndex, NamedControl<DeviceList>(window, "LvDevices").SelectedIndex());
   if (serial_ == SerialNumberSettings::kLeftAlone) return;
 
-  WriteBoolSetting(kSerialEnabled, Control<QCheckBox>(window, "CBSN").isChecked());
-  WriteStrSetting(kSerialAddress, Text(Control<QLineEdit>(window, "EdSNAddress")));
-  WriteStrSetting(kSerialNumber, Text(Control<QLineEdit>(window, "EdSN")));
-  WriteIntSetting(kSerialByteCount, Control<QComboBox>(window, "CBSNnob").currentIndex());
-  WriteBoolSetting(kSerialInFlash, Control<QRadioButton>(window, "RBSNFlash").isChecked());
-  WriteBoolSetting(kSerialInEEPROM, Control<QRadioButton>(window, "RBSNEEPROM").isChecked());
+  WriteBoolSetting(kSerialEnabled, NamedControl<QCheckBox>(window, "CBSN").isChecked());
+  WriteStrSetting(kSerialAddress, Text(NamedControl<QLineEdit>(window, "EdSNAddress")));
+  WriteStrSetting(kSerialNumber, Text(NamedControl<QLineEdit>(window, "EdSN")));
+  WriteIntSetting(kSerialByteCount, NamedControl<QComboBox>(window, "CBSNnob").currentIndex());
+  WriteBoolSetting(kSerialInFlash, NamedControl<QRadioButton>(window, "RBSNFlash").isChecked());
+  WriteBoolSetting(kSerialInEEPROM, NamedControl<QRadioButton>(window, "RBSNEEPROM").isChecked());
 }
 
 }  // namespace flashet::gui

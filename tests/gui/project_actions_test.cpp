@@ -40,14 +40,15 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 // A project in the file layout, with CR LF line ends and none after the last line.
 std::string ProjectText(const std::string& device, const std::string& b1 = "217",
-                        bool with_eeprom_file = true) {
+                        bool with_eeprom_file = true, const std::string& sn = "4660",
+                        const std::string& snaddr = "16") {
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<avrset>\r\n";
   text += "  <devicename>" + device + "</devicename>\r\n";
   text += "  <flashfn>/srv/fw & co/main.hex</flashfn>\r\n";
   if (with_eeprom_file) text += "  <eepromfn>/srv/fw & co/data.eep</eepromfn>\r\n";
   text += "  <fusebits>\r\n    <b0>225</b0>\r\n    <b1>" + b1 + "</b1>\r\n    <b2>255</b2>\r\n  </fusebits>\r\n";
-  text += "  <lockbits>252</lockbits>\r\n  <ispfreq>4</ispfreq>\r\n  <sn>4660</sn>\r\n";
-  text += "  <snaddr>16</snaddr>\r\n  <snlength>2</snlength>\r\n  <snenable>1</snenable>\r\n";
+  text += "  <lockbits>252</lockbits>\r\n  <ispfreq>4</ispfreq>\r\n  <sn>" + sn + "</sn>\r\n";
+  text += "  <snaddr>" + snaddr + "</snaddr>\r\n  <snlength>2</snlength>\r\n  <snenable>1</snenable>\r\n";
   text += "  <snstore>2</snstore>\r\n</avrset>";
   return text;
 }
@@ -265,6 +266,30 @@ TEST_F(ProjectActionsTest, AProjectThatCannotBeReadWholeChangesNothing) {
     EXPECT_THAT(dialogs_->MessageTexts(), ElementsAre("Project file " + QString::fromStdString(path) + " could not be read."));
     EXPECT_EQ(Snapshot(), before);
   }
+}
+
+TEST_F(ProjectActionsTest, ASerialNumberLongerThanItsEditChangesNothing) {
+  struct Case {
+    const char* sn;
+    const char* snaddr;
+    const char* message;
+  };
+  const std::vector<QString> before = Snapshot();
+  const std::string path = chip_.file("long.avp");
+  for (const Case& misfit : {Case{"123456789", "16", "Serial number 123456789 from project file does not fit its field!"},
+                             Case{"12345678", "1234567", "Start address 1234567 from project file does not fit its field!"}}) {
+    SCOPED_TRACE(misfit.message);
+    WriteBytes(path, ProjectText("ATtiny85", "217", true, misfit.sn, misfit.snaddr));
+    dialogs_->messages.clear();
+    LoadFrom(path);
+    EXPECT_THAT(dialogs_->MessageTexts(), ElementsAre(misfit.message));
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // The longest numbers the edits hold come back whole.
+  WriteBytes(path, ProjectText("ATtiny85", "217", true, "12345678", "123456"));
+  LoadFrom(path);
+  EXPECT_EQ(Edit("EdSN").text(), "12345678");
+  EXPECT_EQ(Edit("EdSNAddress").text(), "123456");
 }
 
 TEST_F(ProjectActionsTest, TheCaptionShowsTheProjectAndMarksChangesUntilSaved) {
