@@ -104,6 +104,7 @@ void TForm1::ConnectHandlers() {
   connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
   connect(act_save_settings_, &QAction::triggered, this, [this] { RunHandler([this] { SaveProject(*this); }); });
   connect(act_load_settings_, &QAction::triggered, this, [this] { RunHandler([this] { LoadProject(*this); }); });
+  ConnectMemoryHandlers();
 }
 
 void TForm1::FormCreate() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/memory_jobs.h"
 #include "core/message.h"
 #include "gui/busy_guard.h"
 #include "gui/dialogs.h"
@@ -36,6 +37,8 @@ class FuseLockEditor;
 class GlowButton;
 class LogView;
 class LogoPicture;
+class ProgressWindowScope;
+class SerialNumberPanel;
 
 // What the fuse and lock editor attaches to; every pointer is owned by the window.
 struct FuseEditorWidgets {
@@ -90,6 +93,12 @@ class TForm1 : public QWidget, public FuseEditorHost {
   // exactly when "Enable automatic serial number" is checked.
   void CBSNClick();
 
+  // The memory operations of the panels, each behind its own progress window, which leaves
+  // with every way out of the call. False after a failure the core logged, a cancel, a
+  // verification mismatch or (EEPROM) a box; file errors are raised.
+  bool WriteFlash();
+  bool WriteEEPROM();
+
   // Busy state of every glow button and the actions bound to them (so shortcuts are off too).
   // Prefer the guard: Busy() disables now and enables again on every way out.
   void DisableButtons() override;
@@ -139,6 +148,28 @@ class TForm1 : public QWidget, public FuseEditorHost {
   void AdvGlowButton6Click();
   void AdvPicture2Click();
 
+  // Memory panels, chip erase and Write all (memory_operations.cpp).
+  void ConnectMemoryHandlers();
+  QLineEdit& FileEdit(Memory memory) const;
+  bool IsChecked(const char* check_box) const;
+  void EdFileChange(QLineEdit& edit);
+  void ChooseHexFile(Memory memory);
+  void BtnSelectFlashFileClick();
+  void BtnSelectEEPROMFileClick();
+  bool WriteAndVerify(Memory memory, const TVTXHexFile& image, ProgressWindowScope& progress);
+  void BtnWriteFlashClick();
+  void BtnWriteEEPROMClick();
+  void VerifyMemory(Memory memory);
+  void BtnVerifyFlashClick();
+  void BtnVerifyEEPROMClick();
+  void ReadMemoryToNewFile(Memory memory);
+  void BtnReadFlashClick();
+  void BtnReadEEPROMClick();
+  void ActChipEraseExecute();
+  void ActWriteAllExecute();
+  // Nothing when a fuse step failed (the log says so and Write all ends without a box).
+  std::optional<bool> WriteAllSteps();
+
   static void LogMessageSink(void* context, const char* text, int kind, int line_end);
 
   std::unique_ptr<Dialogs> dialogs_;
@@ -146,6 +177,7 @@ class TForm1 : public QWidget, public FuseEditorHost {
   std::optional<ScopedMessageSink> log_sink_;
   std::function<void()> device_selected_handler_;
   std::unique_ptr<FuseLockEditor> fuse_editor_;
+  SerialNumberPanel* serial_number_ = nullptr;  // owned by its panel
   QString base_caption_;
   bool database_found_ = false;
   bool settings_restored_ = false;

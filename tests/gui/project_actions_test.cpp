@@ -180,7 +180,7 @@ TEST_F(ProjectActionsTest, SerialEditsWithHexadecimalLettersRefuseToSave) {
   const std::string path = chip_.file("refused.avp");
   for (const Case& refused :
        {Case{"EdSN", "1A", "Serial number \"1A\" is not a decimal number; the project was not saved."},
-        Case{"EdSNAddress", "7FF0", "Start address \"7FF0\" is not a decimal number; the project was not saved."}}) {
+        Case{"EdSNAddress", "1A0", "Start address \"1A0\" is not a decimal number; the project was not saved."}}) {
     SCOPED_TRACE(refused.edit);
     dialogs_->messages.clear();
     PressSpace(*Find<QCheckBox>("CBSN"));

@@ -105,7 +105,7 @@ TEST_F(WindowSettingsTest, ARestartGivesBackEverySettingTheUserChanged) {
   PressSpace(*Find<QCheckBox>("CBVerifyEEPROM"));
   QTest::keyClick(Find<QComboBox>("CBFreq"), Qt::Key_Down);  // 280 kHz
   PressSpace(*Find<QCheckBox>("CBSN"));
-  TypeInto(*Find<QLineEdit>("EdSNAddress"), "7FF0");
+  TypeInto(*Find<QLineEdit>("EdSNAddress"), "1F0");
   TypeInto(*Find<QLineEdit>("EdSN"), "1000");
   QTest::keyClick(Find<QComboBox>("CBSNnob"), Qt::Key_Down);  // 4
   Find<QRadioButton>("RBSNEEPROM")->click();
@@ -124,7 +124,7 @@ TEST_F(WindowSettingsTest, ARestartGivesBackEverySettingTheUserChanged) {
   EXPECT_TRUE(Checked("CBVerifyEEPROM"));
   EXPECT_EQ(Choice("CBFreq"), "280 kHz");
   EXPECT_TRUE(Checked("CBSN"));
-  EXPECT_EQ(Text("EdSNAddress"), "7FF0");
+  EXPECT_EQ(Text("EdSNAddress"), "1F0");
   EXPECT_EQ(Text("EdSN"), "1003");
   EXPECT_EQ(Choice("CBSNnob"), "4");
   EXPECT_TRUE(Checked("RBSNEEPROM"));

@@ -196,7 +196,7 @@ class XvfbProjectTest : public XvfbTest {
   const ScopedEnv store_{"FLASHET_REGISTRY_DIR", folder_.file("registry")};
 };
 
-TEST_F(XvfbProjectTest, AProjectLoadedWithCtrlOIsStoredAtClosingAndComesBackInTheNextRun) {
+TEST_F(XvfbProjectTest, AProjectLoadedWithCtrlOIsWrittenWithF4StoredAtClosingAndComesBackInTheNextRun) {
   // The user's earlier runs left their settings: both verifications on, 50 kHz, the first
   // device, an old serial number.
   Store().WriteInteger("GUISetting2", 1);
@@ -226,10 +226,27 @@ TEST_F(XvfbProjectTest, AProjectLoadedWithCtrlOIsStoredAtClosingAndComesBackInTh
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(Xdotool({"key", "ctrl+o"}).exit_code, 0);
   ASSERT_FALSE(FocusedWindow("job\\.avp$").empty()) << "the caption never showed the project";
+  ASSERT_EQ(Xdotool({"key", "F4"}).exit_code, 0);
+  // Write all ends with the lock bits, after which the serial number advances and is stored.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while ((chip_.Show("lock") != "FC" || Store().ReadString("GUISetting62") != "00001001") &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+  }
   const auto [exit_code, output] = Close(gui, window);
   ASSERT_TRUE(exit_code.has_value()) << "the window did not close";
   EXPECT_EQ(*exit_code, 0) << output;
   EXPECT_THAT(SplitLines(output), ::testing::Contains("File dialog: Load settings: " + project));
+
+  // The chip holds the project's job: both files, the serial number 1000 (hexadecimal in the
+  // window) least significant byte first at EEPROM address 16 (hexadecimal), fuses and lock.
+  EXPECT_EQ(FirstDifference(*chip_.Flash(), *LoadHex(job.flash_file)), std::nullopt);
+  std::unique_ptr<TVTXHexFile> eeprom = LoadHex(job.eeprom_file);
+  eeprom->SetByte(0x00, 0x16);
+  eeprom->SetByte(0x10, 0x17);
+  EXPECT_EQ(FirstDifference(*chip_.EEPROM(), *eeprom), std::nullopt);
+  EXPECT_EQ(chip_.Show("fuses"), "E2 D9 FD");
+  EXPECT_EQ(chip_.Show("lock"), "FC");
 
   EXPECT_EQ(Store().ReadInteger("GUISetting1"), 0);
   EXPECT_EQ(Store().ReadInteger("GUISetting2"), 1) << "what the project does not hold stays";
@@ -240,7 +257,7 @@ TEST_F(XvfbProjectTest, AProjectLoadedWithCtrlOIsStoredAtClosingAndComesBackInTh
   EXPECT_GT(Store().ReadInteger("GUISetting50").value_or(0), 0);
   EXPECT_EQ(Store().ReadInteger("GUISetting60"), 1);
   EXPECT_EQ(Store().ReadString("GUISetting61"), "16");
-  EXPECT_EQ(Store().ReadString("GUISetting62"), "1000");
+  EXPECT_EQ(Store().ReadString("GUISetting62"), "00001001") << "the number advanced after the write";
   EXPECT_EQ(Store().ReadInteger("GUISetting63"), 0);
   EXPECT_EQ(Store().ReadInteger("GUISetting64"), 0);
   EXPECT_EQ(Store().ReadInteger("GUISetting65"), 1);
@@ -261,7 +278,7 @@ TEST_F(XvfbProjectTest, AProjectLoadedWithCtrlOIsStoredAtClosingAndComesBackInTh
   EXPECT_EQ(saved.flash_file, job.flash_file);
   EXPECT_EQ(saved.eeprom_file, job.eeprom_file);
   EXPECT_EQ(saved.isp_clock, job.isp_clock);
-  EXPECT_EQ(saved.serial_number, job.serial_number);
+  EXPECT_EQ(saved.serial_number, 1001) << "the advanced \"00001001\" read as a decimal number";
   EXPECT_EQ(saved.serial_number_address, job.serial_number_address);
   EXPECT_EQ(saved.serial_number_length, job.serial_number_length);
   EXPECT_TRUE(saved.serial_number_enabled);
