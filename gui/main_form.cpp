@@ -23,6 +23,7 @@
 #include "gui/log_view.h"
 #include "gui/logo_picture.h"
 #include "gui/maker_web_site.h"
+#include "gui/project_actions.h"
 #include "platform/error.h"
 #include "platform/usb_power.h"
 
@@ -141,6 +142,8 @@ void TForm1::ConnectHandlers() {
           [this] { RunHandler([this] { AdvGlowButton6Click(); }); });
   connect(findChild<QCheckBox*>("CBSN"), &QCheckBox::clicked, this, [this] { RunHandler([this] { CBSNClick(); }); });
   connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
+  connect(act_save_settings_, &QAction::triggered, this, [this] { RunHandler([this] { SaveProject(*this); }); });
+  connect(act_load_settings_, &QAction::triggered, this, [this] { RunHandler([this] { LoadProject(*this); }); });
   ConnectMemoryHandlers();
 }
 
@@ -301,7 +304,8 @@ void TForm1::FormClose() {
   // The log goes first: nothing stored from here on may write into a closing window.
   log_sink_.reset();
   // Settings that were never restored are not stored: that would replace the user's own.
-  if (settings_restored_) settings_->Store(*this);
+  // A store that cannot be written shows its reason; the values before it stay written.
+  if (settings_restored_) RunHandler([this] { settings_->Store(*this); });
 }
 
 void TForm1::showEvent(QShowEvent* event) {

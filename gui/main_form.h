@@ -119,6 +119,8 @@ class TForm1 : public QWidget, public FuseEditorHost {
 
   Dialogs& dialogs() override { return *dialogs_; }
   FuseEditorWidgets widgets() const;
+  // The editor of the fuse and lock panels; only a window that found its database has one.
+  FuseLockEditor& fuse_editor() { return *fuse_editor_; }
   // Runs after the core's current device followed a new list selection: the place where the
   // fuse and lock panels are rebuilt and the byte edits refreshed.
   void SetDeviceSelectedHandler(std::function<void()> handler);

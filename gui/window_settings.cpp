@@ -1,9 +1,92 @@
 #include "gui/window_settings.h"
 
-namespace flashet::gui {
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <string>
 
-// Nothing is restored or stored yet; the window already calls both at their places.
-void RegistryWindowSettings::Restore(TForm1& /*window*/) {}
-void RegistryWindowSettings::Store(TForm1& /*window*/) {}
+#include "gui/device_list.h"
+#include "gui/main_form.h"
+#include "gui/named_control.h"
+
+namespace flashet::gui {
+namespace {
+
+enum Setting : int {
+  kVerifyFlash = 2,
+  kEraseFlash = 1,
+  kVerifyEEPROM = 3,
+  kIspClock = 21,
+  kFlashFile = 41,
+  kEEPROMFile = 42,
+  kDeviceIndex = 50,
+  kSerialEnabled = 60,
+  kSerialAddress = 61,
+  kSerialNumber = 62,
+  kSerialByteCount = 63,
+  kSerialInFlash = 64,
+  kSerialInEEPROM = 65,
+};
+
+constexpr int kDefaultIspClock = 3;  // "100 kHz"
+
+QString Text(int number) { return QString::fromStdString(ReadStrSetting(number, "")); }
+std::string Text(const QLineEdit& edit) { return edit.text().toStdString(); }
+
+void RestoreDeviceIndex(DeviceList& devices) {
+  const int stored = ReadIntSetting(kDeviceIndex, 0);
+  if (stored < 0) {
+    devices.clearSelection();
+    return;
+  }
+  // The database may have shrunk since the index was stored.
+  devices.SelectRow(stored < devices.count() ? stored : 0);
+}
+
+}  // namespace
+
+void RegistryWindowSettings::Restore(TForm1& window) {
+  NamedControl<QCheckBox>(window, "CBVerifyFlashAfterProgramming").setChecked(ReadBoolSetting(kVerifyFlash, false));
+  NamedControl<QCheckBox>(window, "CBEraseFlashBeforeProgramming").setChecked(ReadBoolSetting(kEraseFlash, false));
+  NamedControl<QCheckBox>(window, "CBVerifyEEPROM").setChecked(ReadBoolSetting(kVerifyEEPROM, false));
+  {
+    // The clock goes to the programmer with the next operation, not at start-up.
+    auto& clock = NamedControl<QComboBox>(window, "CBFreq");
+    const QSignalBlocker quiet(clock);
+    clock.setCurrentIndex(ReadIntSetting(kIspClock, kDefaultIspClock));
+  }
+  NamedControl<QLineEdit>(window, "EdFlashFile").setText(Text(kFlashFile));
+  NamedControl<QLineEdit>(window, "EdEEPROMFile").setText(Text(kEEPROMFile));
+  RestoreDeviceIndex(NamedControl<DeviceList>(window, "LvDevices"));
+  if (serial_ == SerialNumberSettings::kLeftAlone) return;
+
+  NamedControl<QCheckBox>(window, "CBSN").setChecked(ReadBoolSetting(kSerialEnabled, false));
+  NamedControl<QLineEdit>(window, "EdSNAddress").setText(Text(kSerialAddress));
+  NamedControl<QLineEdit>(window, "EdSN").setText(Text(kSerialNumber));
+  NamedControl<QComboBox>(window, "CBSNnob").setCurrentIndex(ReadIntSetting(kSerialByteCount, 0));
+  NamedControl<QRadioButton>(window, "RBSNFlash").setChecked(ReadBoolSetting(kSerialInFlash, true));
+  NamedControl<QRadioButton>(window, "RBSNEEPROM").setChecked(ReadBoolSetting(kSerialInEEPROM, false));
+  window.CBSNClick();
+}
+
+void RegistryWindowSettings::Store(TForm1& window) {
+  WriteBoolSetting(kVerifyFlash, NamedControl<QCheckBox>(window, "CBVerifyFlashAfterProgramming").isChecked());
+  WriteBoolSetting(kEraseFlash, NamedControl<QCheckBox>(window, "CBEraseFlashBeforeProgramming").isChecked());
+  WriteBoolSetting(kVerifyEEPROM, NamedControl<QCheckBox>(window, "CBVerifyEEPROM").isChecked());
+  WriteIntSetting(kIspClock, NamedControl<QComboBox>(window, "CBFreq").currentIndex());
+  WriteStrSetting(kFlashFile, Text(NamedControl<QLineEdit>(window, "EdFlashFile")));
+  WriteStrSetting(kEEPROMFile, Text(NamedControl<QLineEdit>(window, "EdEEPROMFile")));
+  WriteIntSetting(kDeviceIndex, NamedControl<DeviceList>(window, "LvDevices").SelectedIndex());
+  if (serial_ == SerialNumberSettings::kLeftAlone) return;
+
+  WriteBoolSetting(kSerialEnabled, NamedControl<QCheckBox>(window, "CBSN").isChecked());
+  WriteStrSetting(kSerialAddress, Text(NamedControl<QLineEdit>(window, "EdSNAddress")));
+  WriteStrSetting(kSerialNumber, Text(NamedControl<QLineEdit>(window, "EdSN")));
+  WriteIntSetting(kSerialByteCount, NamedControl<QComboBox>(window, "CBSNnob").currentIndex());
+  WriteBoolSetting(kSerialInFlash, NamedControl<QRadioButton>(window, "RBSNFlash").isChecked());
+  WriteBoolSetting(kSerialInEEPROM, NamedControl<QRadioButton>(window, "RBSNEEPROM").isChecked());
+}
 
 }  // namespace flashet::gui

@@ -5,9 +5,13 @@
 // settings are not replaced by the form's defaults.
 //
 // RegistryWindowSettings keeps the "GUISetting" values of the current user's key
-// Software\Tarvel\TarvelAVRProg2; it does not restore or store any value yet (the settings and
-// projects work fills it in). A restore sets controls with their signals blocked where a change
-// must not contact the programmer (CBFreq).
+// Software\Tarvel\TarvelAVRProg2 (never the install path LibPath beside them):
+//   1-3 the erase/verify check boxes, 21 the ISP clock index, 41-42 the file names,
+//   50 the selected device index, 60-65 the automatic serial number's controls.
+// Restore sets the ISP clock with the combo box's signals blocked (no clock is sent and nothing
+// is marked modified); a stored device index beyond the list selects the first entry. Store
+// raises Error with the store's reason at the first value it cannot write; the values before
+// it stay written.
 #include "gui/reg_settings.h"
 
 namespace flashet::gui {
@@ -21,10 +25,20 @@ class WindowSettings {
   virtual void Store(TForm1& window) = 0;
 };
 
+// Whether the automatic serial number's settings (60-65) are restored and stored. A window
+// hosted by a library leaves them alone, so its runs never move the desktop window's next
+// serial number.
+enum class SerialNumberSettings { kIncluded, kLeftAlone };
+
 class RegistryWindowSettings : public WindowSettings {
  public:
+  explicit RegistryWindowSettings(SerialNumberSettings serial = SerialNumberSettings::kIncluded)
+      : serial_(serial) {}
   void Restore(TForm1& window) override;
   void Store(TForm1& window) override;
+
+ private:
+  SerialNumberSettings serial_;
 };
 
 }  // namespace flashet::gui

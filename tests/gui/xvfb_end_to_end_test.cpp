@@ -12,7 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "core/project_file.h"
+#include "platform/registry.h"
 #include "tests/cmd/cmd_fixture.h"
+#include "tests/platform/scoped_env.h"
 #include "tests/support/process.h"
 #include "tests/support/stage.h"
 #include "tests/support/temp_dir.h"
@@ -145,8 +148,141 @@ TEST_F(XvfbTest, F5IdentifiesAtOneKilohertzAndTheWindowClosesCleanly) {
   }
   EXPECT_THAT(requests, ::testing::ElementsAre("> 00 11 00", "> 00 05 00", "> 00 05 01", "> 00 05 02"));
   EXPECT_EQ(chip.Show("clock"), "0");
-  // Nothing is stored in the user's settings yet: the store is still empty.
-  EXPECT_FALSE(std::filesystem::exists(registry.file("user.reg")));
+  // Closing stored the first start's settings; identifying changed only the device.
+  const ScopedEnv store("FLASHET_REGISTRY_DIR", registry.path().string());
+  const RegistryKey settings = RegistryKey::Create(RegistryRoot::kCurrentUser, "Software\\Tarvel\\TarvelAVRProg2");
+  EXPECT_EQ(settings.ReadInteger("GUISetting21"), 3);
+  EXPECT_EQ(settings.ReadString("GUISetting41"), "");
+  EXPECT_GT(settings.ReadInteger("GUISetting50").value_or(0), 0) << "ATmega328P is not the first entry";
+  EXPECT_EQ(settings.ReadInteger("GUISetting64"), 1);
+}
+
+// A FlashetGUI run on the X server with its dialogs answered by `dialog_file`.
+class XvfbProjectTest : public XvfbTest {
+ protected:
+  RunningProcess StartGui(const std::string& dialog_file) {
+    return RunningProcess("/bin/sh", {"-c", "exec \"$0\" 2>&1", StagedProgram("FlashetGUI")},
+                          XcbClient({{"DISPLAY", display_},
+                                     {"QT_QPA_PLATFORM", "xcb"},
+                                     {"FLASHET_HEADLESS", "1"},
+                                     {"FLASHET_DIALOG_FILE", dialog_file},
+                                     {"FLASHET_LIBPATH", SimLibPath()},
+                                     {"FLASHET_SIM_CHIP", chip_.folder()},
+                                     {"FLASHET_REGISTRY_DIR", folder_.file("registry")},
+                                     {"FLASHET_SYSFS_USB_ROOT", folder_.file("no-sysfs")}}));
+  }
+  // The window's id once it shows a caption matching `caption`, focused for keys.
+  std::string FocusedWindow(const std::string& caption) {
+    const ProcessResult search = Xdotool({"search", "--sync", "--onlyvisible", "--name", caption});
+    EXPECT_EQ(search.exit_code, 0) << "no window captioned " << caption << ": " << search.err;
+    if (search.exit_code != 0) return {};
+    const std::string window = SplitLines(search.out).at(0);
+    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}).exit_code, 0);
+    return window;
+  }
+  // Closes the window as a window manager does; the program's exit code and output.
+  std::pair<std::optional<int>, std::string> Close(RunningProcess& gui, const std::string& window) {
+    EXPECT_TRUE(SendDeleteWindow(display_, std::stoul(window)));
+    const std::optional<int> exit_code = gui.WaitForExit(20s);
+    gui.ReadUntil("\x01never");
+    return {exit_code, gui.output()};
+  }
+  RegistryKey Store() const {
+    return RegistryKey::Create(RegistryRoot::kCurrentUser, "Software\\Tarvel\\TarvelAVRProg2");
+  }
+
+  VirtualChip chip_{"ATmega328P"};
+  const TempDir folder_;
+  const ScopedEnv store_{"FLASHET_REGISTRY_DIR", folder_.file("registry")};
+};
+
+TEST_F(XvfbProjectTest, AProjectLoadedWithCtrlOIsWrittenWithF4StoredAtClosingAndComesBackInTheNextRun) {
+  // The user's earlier runs left their settings: both verifications on, 50 kHz, the first
+  // device, an old serial number.
+  Store().WriteInteger("GUISetting2", 1);
+  Store().WriteInteger("GUISetting3", 1);
+  Store().WriteInteger("GUISetting21", 2);
+  Store().WriteInteger("GUISetting50", 0);
+  Store().WriteString("GUISetting62", "5");
+  ProjectSettings job;
+  job.device_name = "ATmega328P";
+  job.flash_file = FLASHET_CMD_FIRMWARE_DIR "/atmega328p_blink.hex";
+  job.eeprom_file = FLASHET_CMD_FIRMWARE_DIR "/atmega328p_blink.eep.hex";
+  job.fuse_low = 0xE2;
+  job.fuse_high = 0xD9;
+  job.fuse_extended = 0xFD;
+  job.lock = 0xFC;
+  job.isp_clock = 3;
+  job.serial_number = 1000;
+  job.serial_number_address = 16;
+  job.serial_number_length = 2;
+  job.serial_number_enabled = true;
+  job.serial_number_in_flash = false;
+  const std::string project = folder_.file("job.avp");
+  SaveProjectFile(project, job);
+
+  RunningProcess gui = StartGui(project);
+  const std::string window = FocusedWindow("^Flashet AVR v");
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(Xdotool({"key", "ctrl+o"}).exit_code, 0);
+  ASSERT_FALSE(FocusedWindow("job\\.avp$").empty()) << "the caption never showed the project";
+  ASSERT_EQ(Xdotool({"key", "F4"}).exit_code, 0);
+  // Write all ends with the lock bits, after which the serial number advances and is stored.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while ((chip_.Show("lock") != "FC" || Store().ReadString("GUISetting62") != "00001001") &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+  }
+  const auto [exit_code, output] = Close(gui, window);
+  ASSERT_TRUE(exit_code.has_value()) << "the window did not close";
+  EXPECT_EQ(*exit_code, 0) << output;
+  EXPECT_THAT(SplitLines(output), ::testing::Contains("File dialog: Load settings: " + project));
+
+  // The chip holds the project's job: both files, the serial number 1000 (hexadecimal in the
+  // window) least significant byte first at EEPROM address 16 (hexadecimal), fuses and lock.
+  EXPECT_EQ(FirstDifference(*chip_.Flash(), *LoadHex(job.flash_file)), std::nullopt);
+  std::unique_ptr<TVTXHexFile> eeprom = LoadHex(job.eeprom_file);
+  eeprom->SetByte(0x00, 0x16);
+  eeprom->SetByte(0x10, 0x17);
+  EXPECT_EQ(FirstDifference(*chip_.EEPROM(), *eeprom), std::nullopt);
+  EXPECT_EQ(chip_.Show("fuses"), "E2 D9 FD");
+  EXPECT_EQ(chip_.Show("lock"), "FC");
+
+  EXPECT_EQ(Store().ReadInteger("GUISetting1"), 0);
+  EXPECT_EQ(Store().ReadInteger("GUISetting2"), 1) << "what the project does not hold stays";
+  EXPECT_EQ(Store().ReadInteger("GUISetting3"), 1);
+  EXPECT_EQ(Store().ReadInteger("GUISetting21"), 3);
+  EXPECT_EQ(Store().ReadString("GUISetting41"), job.flash_file);
+  EXPECT_EQ(Store().ReadString("GUISetting42"), job.eeprom_file);
+  EXPECT_GT(Store().ReadInteger("GUISetting50").value_or(0), 0);
+  EXPECT_EQ(Store().ReadInteger("GUISetting60"), 1);
+  EXPECT_EQ(Store().ReadString("GUISetting61"), "16");
+  EXPECT_EQ(Store().ReadString("GUISetting62"), "00001001") << "the number advanced after the write";
+  EXPECT_EQ(Store().ReadInteger("GUISetting63"), 0);
+  EXPECT_EQ(Store().ReadInteger("GUISetting64"), 0);
+  EXPECT_EQ(Store().ReadInteger("GUISetting65"), 1);
+
+  // The next run restores all of it: saved with Ctrl+S at once, it is the same job.
+  const std::string again = folder_.file("again.avp");
+  RunningProcess next = StartGui(again);
+  const std::string next_window = FocusedWindow("^Flashet AVR v");
+  ASSERT_FALSE(next_window.empty());
+  ASSERT_EQ(Xdotool({"key", "ctrl+s"}).exit_code, 0);
+  ASSERT_FALSE(FocusedWindow("again\\.avp$").empty()) << "the caption never showed the saved project";
+  const auto [next_exit_code, next_output] = Close(next, next_window);
+  ASSERT_TRUE(next_exit_code.has_value());
+  EXPECT_EQ(*next_exit_code, 0) << next_output;
+  ProjectSettings saved;
+  ASSERT_TRUE(LoadProjectFile(again, saved));
+  EXPECT_EQ(saved.device_name, job.device_name);
+  EXPECT_EQ(saved.flash_file, job.flash_file);
+  EXPECT_EQ(saved.eeprom_file, job.eeprom_file);
+  EXPECT_EQ(saved.isp_clock, job.isp_clock);
+  EXPECT_EQ(saved.serial_number, 1001) << "the advanced \"00001001\" read as a decimal number";
+  EXPECT_EQ(saved.serial_number_address, job.serial_number_address);
+  EXPECT_EQ(saved.serial_number_length, job.serial_number_length);
+  EXPECT_TRUE(saved.serial_number_enabled);
+  EXPECT_FALSE(saved.serial_number_in_flash);
 }
 
 TEST_F(XvfbTest, WithoutTheDeviceDatabaseTheProgramSaysSoAndEnds) {

@@ -1,0 +1,21 @@
+#pragma once
+// "Save settings (Ctrl+S)" and "Load settings (Ctrl+O)": one programming job (device, files,
+// fuse and lock bytes, ISP clock, automatic serial number) between the window's controls and a
+// project file (.avp). Both ask for the path through the window's dialogs; a cancelled dialog
+// does nothing. After either, the caption shows the project's path without the "*" marker.
+//
+// Each either completes or changes nothing it is responsible for:
+// - SaveProject raises Error, writing no file and leaving the caption, when the serial number
+//   or its address is no decimal number (an empty edit counts as 0), when no device is current,
+//   or when the file cannot be written (the old file stays whole).
+// - LoadProject shows a message and changes nothing when the file cannot be read or lacks an
+//   item, when its device is not in the database (the core's device stays the list's), or
+//   when its serial number or address has more digits than the edit holds.
+namespace flashet::gui {
+
+class TForm1;
+
+void SaveProject(TForm1& window);
+void LoadProject(TForm1& window);
+
+}  // namespace flashet::gui

@@ -1,0 +1,208 @@
+// The window's settings in a private registry store: what a first start shows, what a close
+// and a new window give back, how odd stored values are read, the library-hosted window's
+// option to leave the serial number alone, and a store that cannot be written at closing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <fstream>
+#include <sstream>
+
+#include "core/device_database.h"
+#include "gui/window_settings.h"
+#include "platform/registry.h"
+#include "tests/gui/support/user_input.h"
+#include "tests/gui/support/window_fixture.h"
+
+namespace flashet::test {
+namespace {
+
+using gui::SerialNumberSettings;
+
+class WindowSettingsTest : public WindowTest {
+ protected:
+  gui::TForm1& OpenWithStore(SerialNumberSettings serial = SerialNumberSettings::kIncluded) {
+    window_ = std::make_unique<gui::TForm1>(std::make_unique<ScriptedDialogs>(dialogs_),
+                                            std::make_unique<gui::RegistryWindowSettings>(serial));
+    window_->show();
+    window_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    return *window_;
+  }
+  // Closes the window (storing its settings) and builds a new one, as a restart does.
+  gui::TForm1& Restart(SerialNumberSettings serial = SerialNumberSettings::kIncluded) {
+    CloseWindow();
+    window_.reset();
+    return OpenWithStore(serial);
+  }
+
+  static RegistryKey Store() {
+    return RegistryKey::Create(RegistryRoot::kCurrentUser, gui::kWindowSettingsKey);
+  }
+  static std::optional<int32_t> StoredInt(int number) { return Store().ReadInteger(gui::SettingValueName(number)); }
+  static std::optional<std::string> StoredText(int number) { return Store().ReadString(gui::SettingValueName(number)); }
+
+  QString Text(const char* edit) { return Find<QLineEdit>(edit)->text(); }
+  QString Choice(const char* combo) { return Find<QComboBox>(combo)->currentText(); }
+  bool Checked(const char* button) { return Find<QAbstractButton>(button)->isChecked(); }
+  QString SelectedDevice() {
+    const QList<QListWidgetItem*> selected = Find<QListWidget>("LvDevices")->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+  }
+  int ClockRequests() {
+    int requests = 0;
+    for (const std::string& line : chip_.TraceLines()) requests += line.rfind("> 00 11 ", 0) == 0 ? 1 : 0;
+    return requests;
+  }
+};
+
+TEST_F(WindowSettingsTest, FirstStartShowsTheDefaultsAndClosingStoresThemWithTheirTypes) {
+  chip_.StartTrace();
+  OpenWithStore();
+  EXPECT_EQ(Choice("CBFreq"), "100 kHz");
+  EXPECT_EQ(Choice("CBSNnob"), "2");
+  EXPECT_EQ(Find<QListWidget>("LvDevices")->currentRow(), 0);
+  EXPECT_EQ(SelectedDevice(), Find<QListWidget>("LvDevices")->item(0)->text());
+  EXPECT_EQ(Text("EdSN"), "");
+  EXPECT_EQ(Text("EdSNAddress"), "");
+  EXPECT_TRUE(Checked("RBSNFlash"));
+  EXPECT_FALSE(Checked("RBSNEEPROM"));
+  EXPECT_FALSE(Checked("CBSN"));
+  EXPECT_FALSE(Find<QLineEdit>("EdSN")->isEnabled()) << "serial controls follow CBSN";
+  for (const char* box : {"CBEraseFlashBeforeProgramming", "CBVerifyFlashAfterProgramming", "CBVerifyEEPROM"}) {
+    EXPECT_FALSE(Checked(box)) << box;
+  }
+  EXPECT_EQ(ClockRequests(), 0) << "restoring the clock choice must not send it";
+  EXPECT_EQ(window().windowTitle(), window().BaseCaption());
+
+  CloseWindow();
+  struct Stored {
+    int number;
+    int32_t value;
+  };
+  for (const Stored& stored : {Stored{1, 0}, Stored{2, 0}, Stored{3, 0}, Stored{21, 3}, Stored{50, 0},
+                               Stored{60, 0}, Stored{63, 0}, Stored{64, 1}, Stored{65, 0}}) {
+    EXPECT_EQ(StoredInt(stored.number), stored.value) << "GUISetting" << stored.number;
+  }
+  for (const int number : {41, 42, 61, 62}) EXPECT_EQ(StoredText(number), "") << "GUISetting" << number;
+  EXPECT_TRUE(dialogs_->messages.empty());
+}
+
+TEST_F(WindowSettingsTest, ARestartGivesBackEverySettingTheUserChanged) {
+  Store().WriteString("LibPath", "/opt/flashet");
+  chip_.StartTrace();
+  OpenWithStore();
+  ClickListEntry(*Find<QListWidget>("LvDevices"), "ATtiny85");
+  TypeInto(*Find<QLineEdit>("EdFlashFile"), "/work/firmware & more/main.hex");
+  TypeInto(*Find<QLineEdit>("EdEEPROMFile"), "data.eep");
+  PressSpace(*Find<QCheckBox>("CBEraseFlashBeforeProgramming"));
+  PressSpace(*Find<QCheckBox>("CBVerifyEEPROM"));
+  QTest::keyClick(Find<QComboBox>("CBFreq"), Qt::Key_Down);  // 280 kHz
+  PressSpace(*Find<QCheckBox>("CBSN"));
+  TypeInto(*Find<QLineEdit>("EdSNAddress"), "1F0");
+  TypeInto(*Find<QLineEdit>("EdSN"), "1000");
+  QTest::keyClick(Find<QComboBox>("CBSNnob"), Qt::Key_Down);  // 4
+  Find<QRadioButton>("RBSNEEPROM")->click();
+  // Programming advances the serial number in its edit; closing stores what the edit holds.
+  Find<QLineEdit>("EdSN")->setText("1003");
+  ASSERT_EQ(Choice("CBFreq"), "280 kHz");
+  ASSERT_EQ(Choice("CBSNnob"), "4");
+
+  Restart();
+  EXPECT_EQ(SelectedDevice(), "ATtiny85");
+  EXPECT_EQ(GetDeviceName(), "ATtiny85") << "the restored selection makes the device current";
+  EXPECT_EQ(Text("EdFlashFile"), "/work/firmware & more/main.hex");
+  EXPECT_EQ(Text("EdEEPROMFile"), "data.eep");
+  EXPECT_TRUE(Checked("CBEraseFlashBeforeProgramming"));
+  EXPECT_FALSE(Checked("CBVerifyFlashAfterProgramming"));
+  EXPECT_TRUE(Checked("CBVerifyEEPROM"));
+  EXPECT_EQ(Choice("CBFreq"), "280 kHz");
+  EXPECT_TRUE(Checked("CBSN"));
+  EXPECT_EQ(Text("EdSNAddress"), "1F0");
+  EXPECT_EQ(Text("EdSN"), "1003");
+  EXPECT_EQ(Choice("CBSNnob"), "4");
+  EXPECT_TRUE(Checked("RBSNEEPROM"));
+  EXPECT_FALSE(Checked("RBSNFlash"));
+  EXPECT_TRUE(Find<QLineEdit>("EdSN")->isEnabled()) << "serial controls follow the restored CBSN";
+  EXPECT_EQ(window().windowTitle(), window().BaseCaption()) << "restoring marks nothing modified";
+  EXPECT_EQ(ClockRequests(), 1) << "only the user's change sent a clock";
+  EXPECT_EQ(Store().ReadString("LibPath"), "/opt/flashet") << "the window never touches LibPath";
+  EXPECT_TRUE(dialogs_->messages.empty());
+}
+
+TEST_F(WindowSettingsTest, OddStoredValuesGiveDefaultsOrTheFirstDevice) {
+  Store().WriteString("GUISetting21", "5");   // a text where an integer belongs
+  Store().WriteInteger("GUISetting41", 12);   // an integer where a text belongs
+  Store().WriteString("GUISetting64", "1");
+  Store().WriteInteger("GUISetting65", 1);
+  Store().WriteInteger("GUISetting50", 100000);  // the database shrank below it
+  OpenWithStore();
+  EXPECT_EQ(Choice("CBFreq"), "100 kHz");
+  EXPECT_EQ(Text("EdFlashFile"), "");
+  EXPECT_TRUE(Checked("RBSNEEPROM"));
+  EXPECT_EQ(SelectedDevice(), Find<QListWidget>("LvDevices")->item(0)->text());
+  EXPECT_EQ(QString::fromStdString(GetDeviceName()), SelectedDevice());
+}
+
+TEST_F(WindowSettingsTest, AStoredNoSelectionRestoresNoSelectionAndIsStoredAgain) {
+  Store().WriteInteger("GUISetting50", -1);
+  OpenWithStore();
+  EXPECT_EQ(SelectedDevice(), "");
+  CloseWindow();
+  EXPECT_EQ(StoredInt(50), -1);
+}
+
+TEST_F(WindowSettingsTest, ALibraryHostedWindowLeavesTheSerialNumberSettingsAlone) {
+  Store().WriteInteger("GUISetting60", 1);
+  Store().WriteString("GUISetting61", "100");
+  Store().WriteString("GUISetting62", "4711");
+  Store().WriteInteger("GUISetting63", 0);
+  Store().WriteInteger("GUISetting64", 0);
+  Store().WriteInteger("GUISetting65", 1);
+  Store().WriteInteger("GUISetting1", 1);
+  OpenWithStore(SerialNumberSettings::kLeftAlone);
+  EXPECT_TRUE(Checked("CBEraseFlashBeforeProgramming")) << "1-50 are still restored";
+  EXPECT_EQ(Choice("CBFreq"), "100 kHz");
+  // The form's own serial-number state, not the stored one.
+  EXPECT_FALSE(Checked("CBSN"));
+  EXPECT_EQ(Text("EdSN"), "0");
+  EXPECT_EQ(Text("EdSNAddress"), "0");
+  EXPECT_EQ(Choice("CBSNnob"), "4");
+  EXPECT_TRUE(Checked("RBSNFlash"));
+
+  PressSpace(*Find<QCheckBox>("CBEraseFlashBeforeProgramming"));
+  PressSpace(*Find<QCheckBox>("CBSN"));
+  TypeInto(*Find<QLineEdit>("EdSN"), "5");
+  CloseWindow();
+  EXPECT_EQ(StoredInt(1), 0) << "1-50 are stored";
+  EXPECT_EQ(StoredInt(21), 3);
+  EXPECT_EQ(StoredInt(60), 1);
+  EXPECT_EQ(StoredText(61), "100");
+  EXPECT_EQ(StoredText(62), "4711");
+  EXPECT_EQ(StoredInt(63), 0);
+  EXPECT_EQ(StoredInt(64), 0);
+  EXPECT_EQ(StoredInt(65), 1);
+}
+
+TEST_F(WindowSettingsTest, AStoreThatCannotBeWrittenAtClosingShowsItsReasonAndStaysAsItWas) {
+  OpenWithStore();
+  const std::string hive = RegistryHiveFile(RegistryRoot::kCurrentUser);
+  std::ofstream(hive) << "not a registry file\n";
+  CloseWindow();
+  ASSERT_EQ(dialogs_->messages.size(), 1U);
+  EXPECT_EQ(dialogs_->messages[0].icon, gui::MessageIcon::kError);
+  EXPECT_THAT(dialogs_->messages[0].text.toStdString(), ::testing::StartsWith(hive + ":1: "));
+  std::ifstream kept(hive);
+  std::ostringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), "not a registry file\n");
+}
+
+}  // namespace
+}  // namespace flashet::test
