@@ -3,7 +3,7 @@
 namespace flashet::lib {
 
 std::unique_ptr<gui::WindowSettings> MakeHostedWindowSettings() {
-  return std::make_unique<gui::RegistryWindowSettings>();
+  return std::make_unique<gui::RegistryWindowSettings>(gui::SerialNumberSettings::kLeftAlone);
 }
 
 }  // namespace flashet::lib

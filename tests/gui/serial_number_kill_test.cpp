@@ -148,11 +148,59 @@ TEST_F(SerialNumberKillTest, TheAdvancedNumberIsInTheStoreBeforeTheWriteCanFinis
   }
   gui.reset();  // killed, as a crash or a technician's kill would end it
 
-  EXPECT_NE(ReadText(store).find(advanced), std::string::npos) << ReadText(store);
+  ASSERT_NE(ReadText(store).find(advanced), std::string::npos) << ReadText(store);
   // The write was still running: the EEPROM's last block never arrived.
   const auto chip_eeprom = chip.EEPROM();
   EXPECT_EQ(chip_eeprom->GetByte(0x3FF), 0xFF);
   EXPECT_EQ(chip_eeprom->GetByte(0x3E0), 0xFF);
+
+  // The next start takes up the advanced number: the next chip gets 1234ABCE (two bytes, the
+  // first start's count), not the number the killed run had already used.
+  chip.Fault("--timing", "off");
+  gui.emplace(StagedProgram("FlashetGUI"), std::vector<std::string>{},
+              XcbClient({{"DISPLAY", display_},
+                         {"QT_QPA_PLATFORM", "xcb"},
+                         {"FLASHET_HEADLESS", "1"},
+                         {"FLASHET_LIBPATH", SimLibPath()},
+                         {"FLASHET_SIM_CHIP", chip.folder()},
+                         {"FLASHET_REGISTRY_DIR", registry.path().string()},
+                         {"FLASHET_SYSFS_USB_ROOT", registry.file("no-sysfs")}}));
+  const ProcessResult again = RunProcess(
+      "/usr/bin/timeout", {"20", *xdotool_, "search", "--sync", "--onlyvisible", "--name", "^Flashet AVR v"},
+      {{"DISPLAY", display_}});
+  ASSERT_EQ(again.exit_code, 0) << "the window never appeared again: " << again.err;
+  const std::string restarted = SplitLines(again.out).at(0);
+  Xdotool({"windowfocus", "--sync", restarted});
+  // The killed run stored nothing else, so the switch, address and file are set again; the
+  // number itself is left as the window shows it.
+  chip.StartTrace();
+  Xdotool({"key", "F5"});
+  const auto identified_again_by = std::chrono::steady_clock::now() + 20s;
+  bool identified_again = false;
+  while (!identified_again && std::chrono::steady_clock::now() < identified_again_by) {
+    for (const std::string& line : chip.TraceLines()) {
+      identified_again = identified_again || line.rfind("> 00 05 02", 0) == 0;
+    }
+    if (!identified_again) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(identified_again) << "F5 never reached the chip";
+  ClickAt(restarted, kSerialSwitch);
+  TypeAt(restarted, kSerialAddress, "10");
+  TypeAt(restarted, kEEPROMFile, eeprom_file);
+  ClickAt(restarted, kWriteEEPROM);
+  const std::string next = "\"GUISetting62\"=\"1234ABCF\"";
+  const auto next_deadline = std::chrono::steady_clock::now() + 20s;
+  bool written = false;
+  while (!written && std::chrono::steady_clock::now() < next_deadline) {
+    written = ReadText(store).find(next) != std::string::npos && chip.EEPROM()->GetByte(0x3FF) == 0x5A;
+    if (!written) std::this_thread::sleep_for(20ms);
+  }
+  gui.reset();
+  ASSERT_TRUE(written) << ReadText(store);
+  const auto stamped = chip.EEPROM();
+  EXPECT_EQ(stamped->GetByte(0x10), 0xCE);
+  EXPECT_EQ(stamped->GetByte(0x11), 0xAB);
+  EXPECT_EQ(stamped->GetByte(0x12), 0x5A) << "two bytes, the first start's byte count";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gui/reg_settings.h"
+#include "tests/platform/scoped_env.h"
 #include "tests/lib/library_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_chip.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct SeenInWindow {
   std::string device;
+  int row = -1;
   std::string flash_file;
   std::string eeprom_file;
 };
@@ -42,6 +44,7 @@ class LibWindow : public ::testing::Test {
           seen_.device = list != nullptr && list->currentItem() != nullptr
                              ? list->currentItem()->text().toStdString()
                              : std::string();
+          seen_.row = list != nullptr ? list->currentRow() : -1;
           seen_.flash_file = window.findChild<QLineEdit*>("EdFlashFile")->text().toStdString();
           seen_.eeprom_file = window.findChild<QLineEdit*>("EdEEPROMFile")->text().toStdString();
         },
@@ -57,6 +60,9 @@ class LibWindow : public ::testing::Test {
   }
 
   const VirtualChip chip_{"ATmega328P"};
+  // The window restores and stores the user's settings: keep them in this case's own store.
+  const TempDir registry_folder_;
+  const ScopedEnv registry_{"FLASHET_REGISTRY_DIR", registry_folder_.file("registry")};
   const LoadedLibrary library_;
   SeenInWindow seen_;
 };
@@ -109,6 +115,29 @@ TEST_F(LibWindow, SerialNumberSettingsAreLeftAsTheDesktopStoredThem) {
   EXPECT_EQ(gui::ReadStrSetting(63, ""), "2");
   EXPECT_EQ(gui::ReadIntSetting(64, 0), 1);
   EXPECT_EQ(gui::ReadIntSetting(65, 0), 1);
+}
+
+TEST_F(LibWindow, NoArgumentsOpenOnTheRememberedDeviceAndFiles) {
+  gui::WriteIntSetting(50, 5);
+  gui::WriteStrSetting(41, "/tmp/remembered.hex");
+  gui::WriteStrSetting(42, "/tmp/remembered.eep");
+  EXPECT_EQ(Show(nullptr, nullptr, nullptr, "lib_window_remembered"), 2);
+  EXPECT_EQ(seen_.row, 5);
+  EXPECT_FALSE(seen_.device.empty());
+  EXPECT_EQ(CurrentDeviceName(), seen_.device);
+  EXPECT_EQ(seen_.flash_file, "/tmp/remembered.hex");
+  EXPECT_EQ(seen_.eeprom_file, "/tmp/remembered.eep");
+}
+
+TEST_F(LibWindow, ABlankFileArgumentKeepsTheRememberedFileAndTheWindowStoresWhatItShowed) {
+  gui::WriteStrSetting(41, "/tmp/remembered.hex");
+  gui::WriteStrSetting(42, "/tmp/remembered.eep");
+  EXPECT_EQ(Show("", "/tmp/passed.eep", "ATmega8", "lib_window_blank_file"), 2);
+  EXPECT_EQ(seen_.flash_file, "/tmp/remembered.hex");
+  EXPECT_EQ(seen_.eeprom_file, "/tmp/passed.eep");
+  // Settings up to 50 are stored on closing, as the desktop window stores them.
+  EXPECT_EQ(gui::ReadStrSetting(42, ""), "/tmp/passed.eep");
+  EXPECT_EQ(gui::ReadIntSetting(50, -2), seen_.row);
 }
 
 // A Qt host's own application is used, not replaced, and still runs afterwards.
