@@ -21,6 +21,17 @@ int64_t VerifyByteCount(const MemoryJob& job, int64_t length) {
   return transfer::CeilDiv(length, transfer::kBlockSize) * transfer::kBlockSize;
 }
 
+bool WriteAndVerify(const MemoryJob& job, const TVTXHexFile& image) {
+  const bool written = job.memory == Memory::kFlash
+                           ? WriteFlashMemory(image, job.erase_first, job.hooks)
+                           : WriteEEPROMMemory(image, job.hooks);
+  if (!written) return false;
+  if (!job.verify) return true;
+  return LogVerification(CompareMemoryWithImage(job, image));
+}
+
+}  // namespace
+
 bool LogVerification(const Verification& verification) {
   switch (verification.outcome) {
     case VerifyOutcome::kEqual:
@@ -34,17 +45,6 @@ bool LogVerification(const Verification& verification) {
   }
   return false;
 }
-
-bool WriteAndVerify(const MemoryJob& job, const TVTXHexFile& image) {
-  const bool written = job.memory == Memory::kFlash
-                           ? WriteFlashMemory(image, job.erase_first, job.hooks)
-                           : WriteEEPROMMemory(image, job.hooks);
-  if (!written) return false;
-  if (!job.verify) return true;
-  return LogVerification(CompareMemoryWithImage(job, image));
-}
-
-}  // namespace
 
 const char* MemoryName(Memory memory) { return memory == Memory::kFlash ? "Flash" : "EEPROM"; }
 

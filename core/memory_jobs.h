@@ -63,6 +63,10 @@ struct Verification {
   std::string text;
 };
 
+// Logs the verification's line, green when equal and red naming the first difference (a failed
+// read has been logged by the core already). True only when the chip equals the file.
+bool LogVerification(const Verification& verification);
+
 // Sets the job's clock when it names one. False when that failed.
 bool SetJobClock(const MemoryJob& job);
 

@@ -39,21 +39,6 @@ bool ReadMemory(Memory memory, TVTXHexFile& image, int64_t byte_count, const Tra
                                   : ReadEEPROMMemory(image, byte_count, hooks);
 }
 
-// Logs the outcome as the window shows it: green when equal, red naming the first difference.
-bool LogVerification(const Verification& verification) {
-  switch (verification.outcome) {
-    case VerifyOutcome::kEqual:
-      Message(verification.text, kMessageSuccess);
-      return true;
-    case VerifyOutcome::kDiffers:
-      Message(verification.text, kMessageError);
-      return false;
-    case VerifyOutcome::kReadFailed:
-      return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 void TForm1::ConnectMemoryHandlers() {

@@ -3,7 +3,6 @@
 // checked from outside: the exit code, the virtual chip and the stored settings.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "platform/registry.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/platform/scoped_env.h"
+#include "tests/gui/support/xvfb_session.h"
 #include "tests/support/process.h"
 #include "tests/support/stage.h"
 #include "tests/support/temp_dir.h"
@@ -27,21 +27,6 @@ namespace flashet::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::optional<std::string> FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= folders.size()) {
-    const size_t end = folders.find(':', start);
-    const std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
 
 // Asks the window to close as a window manager does: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
 bool SendDeleteWindow(const std::string& display_name, unsigned long window) {
@@ -60,67 +45,13 @@ bool SendDeleteWindow(const std::string& display_name, unsigned long window) {
   return sent != 0;
 }
 
-class XvfbTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    xvfb_ = FindProgram("Xvfb");
-    xdotool_ = FindProgram("xdotool");
-    if (!xvfb_ || !xdotool_) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/bootstrap installs them)";
-    // -displayfd picks a free display and tells its number, so parallel runs never collide.
-    server_.emplace(*xvfb_, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24",
-                                                     "-nolisten", "tcp", "-noreset"},
-                    EnvironmentChanges{});
-    ASSERT_TRUE(server_->ReadUntil("\n")) << "Xvfb did not start";
-    display_ = ":" + server_->output().substr(0, server_->output().find('\n'));
-  }
-
-  ProcessResult Xdotool(const std::vector<std::string>& words) {
-    std::vector<std::string> arguments{"20", *xdotool_};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    return RunProcess("/usr/bin/timeout", arguments, {{"DISPLAY", display_}});
-  }
-
-  std::optional<std::string> xvfb_;
-  std::optional<std::string> xdotool_;
-  std::optional<RunningProcess> server_;
-  std::string display_;
-};
-
-// The environment of a FlashetGUI child on the X server. Under the sanitizers, strict string
-// checks are relaxed for it alone: libxkbcommon-x11 hands strndup counted key names that have
-// no terminating NUL, which is valid, yet a strict check reads them as whole strings and
-// stops the program inside the system library, before any of our code runs. The system
-// libraries of the xcb platform (session bus, fonts, keymaps) keep allocations until exit,
-// which the leak check would otherwise count against the program.
-EnvironmentChanges XcbClient(EnvironmentChanges environment) {
-  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr) {
-    environment["ASAN_OPTIONS"] = std::string(asan) + ":strict_string_checks=0";
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    environment["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") +
-                                  ":suppressions=" FLASHET_SOURCE_DIR "/tests/gui/xcb_client_leaks.supp";
-  }
-  return environment;
-}
-
-bool TraceHas(const VirtualChip& chip, const std::string& prefix, int count) {
-  int seen = 0;
-  for (const std::string& line : chip.TraceLines()) seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
-  return seen >= count;
-}
-
 TEST_F(XvfbTest, F5IdentifiesAtOneKilohertzAndTheWindowClosesCleanly) {
   VirtualChip chip("ATmega328P");
   chip.Sim("trace", {"on"});
   const TempDir registry;
   // Standard error joins the output, so the headless boxes can be read afterwards.
   RunningProcess gui("/bin/sh", {"-c", "exec \"$0\" 2>&1", StagedProgram("FlashetGUI")},
-                     XcbClient({{"DISPLAY", display_},
-                                {"QT_QPA_PLATFORM", "xcb"},
-                                {"FLASHET_HEADLESS", "1"},
-                                {"FLASHET_LIBPATH", SimLibPath()},
-                                {"FLASHET_SIM_CHIP", chip.folder()},
-                                {"FLASHET_REGISTRY_DIR", registry.path().string()},
-                                {"FLASHET_SYSFS_USB_ROOT", registry.file("no-sysfs")}}));
+                     GuiEnvironment(chip, registry.path().string()));
 
   const ProcessResult search = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Flashet AVR v"});
   ASSERT_EQ(search.exit_code, 0) << "the window never appeared: " << search.err;
@@ -129,11 +60,7 @@ TEST_F(XvfbTest, F5IdentifiesAtOneKilohertzAndTheWindowClosesCleanly) {
   ASSERT_EQ(Xdotool({"key", "F5"}).exit_code, 0);
 
   // The signature's third byte is the last read of an identification.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!TraceHas(chip, "> 00 05 02", 1) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(TraceHas(chip, "> 00 05 02", 1)) << "F5 never reached the chip";
+  ASSERT_TRUE(WaitForTrace(chip, "> 00 05 02")) << "F5 never reached the chip";
 
   ASSERT_TRUE(SendDeleteWindow(display_, std::stoul(window)));
   const std::optional<int> exit_code = gui.WaitForExit(20s);
@@ -162,14 +89,7 @@ class XvfbProjectTest : public XvfbTest {
  protected:
   RunningProcess StartGui(const std::string& dialog_file) {
     return RunningProcess("/bin/sh", {"-c", "exec \"$0\" 2>&1", StagedProgram("FlashetGUI")},
-                          XcbClient({{"DISPLAY", display_},
-                                     {"QT_QPA_PLATFORM", "xcb"},
-                                     {"FLASHET_HEADLESS", "1"},
-                                     {"FLASHET_DIALOG_FILE", dialog_file},
-                                     {"FLASHET_LIBPATH", SimLibPath()},
-                                     {"FLASHET_SIM_CHIP", chip_.folder()},
-                                     {"FLASHET_REGISTRY_DIR", folder_.file("registry")},
-                                     {"FLASHET_SYSFS_USB_ROOT", folder_.file("no-sysfs")}}));
+                          GuiEnvironment(chip_, folder_.file("registry"), {{"FLASHET_DIALOG_FILE", dialog_file}}));
   }
   // The window's id once it shows a caption matching `caption`, focused for keys.
   std::string FocusedWindow(const std::string& caption) {

@@ -1,0 +1,53 @@
+#pragma once
+// What the whole-process window tests share: a private X server (Xvfb on a display it picks
+// itself, so parallel runs never collide), xdotool to drive it, the environment of a FlashetGUI
+// child on that display and the virtual chip, and a wait for the chip's trace.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/virtual_chip.h"
+
+namespace flashet::test {
+
+// The program's path in a folder of PATH, or nothing.
+std::optional<std::string> FindProgram(const std::string& name);
+
+// `environment` for a child on the X server. Under the sanitizers, strict string checks are
+// relaxed for it alone: libxkbcommon-x11 hands strndup counted key names without a terminating
+// NUL, which is valid, yet a strict check reads them as whole strings and stops the program
+// inside the system library. The system libraries of the xcb platform (session bus, fonts,
+// keymaps) keep allocations until exit, which the leak check would otherwise count.
+EnvironmentChanges XcbClient(EnvironmentChanges environment);
+
+// True once `chip`'s trace holds `count` lines that start with `prefix`.
+bool TraceHas(const VirtualChip& chip, const std::string& prefix, int count = 1);
+// Waits up to `limit` for TraceHas.
+bool WaitForTrace(const VirtualChip& chip, const std::string& prefix,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+class XvfbTest : public ::testing::Test {
+ protected:
+  // Skips the case when Xvfb or xdotool is missing; otherwise starts the server.
+  void SetUp() override;
+
+  // xdotool with `words` on this display, bounded to 20 seconds.
+  ProcessResult Xdotool(const std::vector<std::string>& words);
+  // FlashetGUI's environment on this display and `chip`, with its settings in `registry_folder`
+  // and no USB devices in sysfs; `extra` adds or replaces entries.
+  EnvironmentChanges GuiEnvironment(const VirtualChip& chip, const std::string& registry_folder,
+                                    const EnvironmentChanges& extra = {}) const;
+  // The id of the first visible window whose name matches `caption`; empty when none showed.
+  std::string FindWindow(const std::string& caption = "^Flashet AVR v");
+
+  std::optional<std::string> xvfb_;
+  std::optional<std::string> xdotool_;
+  std::optional<RunningProcess> server_;
+  std::string display_;
+};
+
+}  // namespace flashet::test
