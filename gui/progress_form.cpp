@@ -67,7 +67,9 @@ QString TProgressForm::Text() const { return label_->text(); }
 
 void TProgressForm::SetMaximum(int maximum) { bar_->setMaximum(maximum); }
 
-void TProgressForm::SetPosition(int position) { bar_->setValue(position); }
+void TProgressForm::SetPosition(int position) { position_ = position; }
+
+void TProgressForm::ShowPosition() { bar_->setValue(position_); }
 
 void TProgressForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -101,6 +103,7 @@ void ProgressWindowScope::EventPump::ProcessMessages() {
   if (pumped_ && now - last_pump_ < kPumpInterval) return;
   pumped_ = true;
   last_pump_ = now;
+  form_.ShowPosition();
   QCoreApplication::processEvents();
 }
 
@@ -110,7 +113,10 @@ void ProgressWindowScope::SetText(const QString& text) {
 }
 
 ProgressWindowScope::ProgressWindowScope(QWidget* owner, uint8_t* cancel_flag)
-    : owner_(owner), cancel_flag_(cancel_flag), form_(std::make_unique<TProgressForm>(cancel_flag)) {
+    : owner_(owner),
+      cancel_flag_(cancel_flag),
+      form_(std::make_unique<TProgressForm>(cancel_flag)),
+      pump_(*form_) {
   QRect placed(QPoint(0, 0), form_->size());
   if (owner_ != nullptr) {
     placed.moveCenter(owner_->frameGeometry().center());

@@ -38,7 +38,9 @@ class TProgressForm : public QWidget, public ProgressBar {
   QString Text() const;
 
   void SetMaximum(int maximum) override;
+  // Kept until ShowPosition: a bar that repaints on every block would slow the transfer.
   void SetPosition(int position) override;
+  void ShowPosition();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -49,6 +51,7 @@ class TProgressForm : public QWidget, public ProgressBar {
   void AdvGlowButton1Click();
 
   uint8_t* cancel_flag_;
+  int position_ = 0;
   QLabel* label_ = nullptr;
   QProgressBar* bar_ = nullptr;
   GlowButton* cancel_ = nullptr;
@@ -73,18 +76,20 @@ class ProgressWindowScope {
   // bar and the Cancel button, rarely enough that the transfer never waits for the screen.
   class EventPump : public MessagePump {
    public:
+    explicit EventPump(TProgressForm& form) : form_(form) {}
     void ProcessMessages() override;
     void PumpNextCall() { pumped_ = false; }
 
    private:
+    TProgressForm& form_;
     bool pumped_ = false;
     std::chrono::steady_clock::time_point last_pump_;
   };
 
   QPointer<QWidget> owner_;
   uint8_t* cancel_flag_;
-  EventPump pump_;
   std::unique_ptr<TProgressForm> form_;
+  EventPump pump_;
 };
 
 }  // namespace flashet::gui
