@@ -35,18 +35,22 @@ class MemoryCancelTest : public MemoryWindowTest, public ::testing::WithParamInt
     chip_.Fault("--timing", "usb");
   }
 
-  // Presses cancel (as the case says) once the progress window has shown for a while.
+  // Presses cancel (as the case says) once the progress window has shown for a while. Polled,
+  // not timed from the click: a slow machine (or the sanitizers) may take long to show it.
   void CancelDuringTheTransfer(CancelBy by) {
-    QTimer::singleShot(300, [this, by] {
+    poll_.setInterval(50);
+    QObject::connect(&poll_, &QTimer::timeout, [this, by] {
       gui::TProgressForm* form = ShownProgressForm();
-      cancel_seen_ = form != nullptr;
-      if (form == nullptr) return;
+      if (form == nullptr || ++ticks_shown_ < 5) return;
+      poll_.stop();
+      cancel_seen_ = true;
       if (by == CancelBy::kButton) {
         QTest::mouseClick(form->findChild<gui::GlowButton*>("AdvGlowButton1"), Qt::LeftButton);
       } else {
         QTest::keyClick(form, Qt::Key_Escape);
       }
     });
+    poll_.start();
   }
 
   // The length of the file's leading part the chip holds; everything after it must be blank.
@@ -63,6 +67,8 @@ class MemoryCancelTest : public MemoryWindowTest, public ::testing::WithParamInt
     return prefix;
   }
 
+  QTimer poll_;
+  int ticks_shown_ = 0;
   bool cancel_seen_ = false;
 };
 
