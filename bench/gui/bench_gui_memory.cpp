@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -90,6 +91,8 @@ void BM_WindowVsCmdFlashWriteVerify(benchmark::State& state) {
   flashet::gui::TForm1 window(std::make_unique<flashet::gui::HeadlessDialogs>());
   window.show();
   window.SelectDevInListByName("ATmega328P");
+  // Both sides at the same clock: the restored default is 100 kHz, FlashetCmd is told index 0.
+  window.findChild<QComboBox*>("CBFreq")->setCurrentIndex(0);
   window.findChild<QLineEdit*>("EdFlashFile")->setText(QString::fromStdString(scratch.firmware));
   window.findChild<QCheckBox*>("CBEraseFlashBeforeProgramming")->setChecked(true);
   window.findChild<QCheckBox*>("CBVerifyFlashAfterProgramming")->setChecked(true);
@@ -109,7 +112,7 @@ void BM_WindowVsCmdFlashWriteVerify(benchmark::State& state) {
       break;
     }
     const auto cmd_start = Clock::now();
-    // Same clock as the window's list shows (index 0), erase, write, verify.
+    // The window's clock (index 0), erase, write, verify.
     if (Run({cmd, "-c", "ATmega328P", "-f", scratch.firmware, "-s", "0"}) != 0) {
       state.SkipWithError("FlashetCmd failed");
       break;
