@@ -1,5 +1,6 @@
 #include "cmd/memory_steps.h"
 
+#include "core/memory_image_file.h"
 #include "core/memory_jobs.h"
 
 namespace flashet::cmd {
@@ -33,7 +34,7 @@ MemoryStep PrepareMemoryStep(Memory memory, const std::optional<std::string>& ou
     step.output_file = output_file;
   } else if (input_file) {
     step.input_image = std::make_unique<TVTXHexFile>();
-    step.input_image->LoadFromFile(*input_file);
+    LoadMemoryImage(memory, *input_file, *step.input_image);
   }
   return step;
 }

@@ -23,10 +23,14 @@ inline constexpr std::string_view kOptionSerialInEEPROM = "-m";
 
 inline constexpr std::string_view kOptionHelp = "--help";
 inline constexpr std::string_view kOptionVersion = "--version";
+inline constexpr std::string_view kOptionFuses = "--fuses";
+inline constexpr std::string_view kOptionLock = "--lock";
+inline constexpr std::string_view kOptionReadConfig = "--read-config";
 
 // Options whose next word is their value; given as the last word they have none.
-inline constexpr std::array<std::string_view, 8> kOptionsWithValue = {
+inline constexpr std::array<std::string_view, 10> kOptionsWithValue = {
     kOptionDevice,     kOptionReadFlash,       kOptionWriteFlash,     kOptionReadEEPROM,
-    kOptionWriteEEPROM, kOptionSPIClock, kOptionSerialAddress, kOptionSerialValue};
+    kOptionWriteEEPROM, kOptionSPIClock, kOptionSerialAddress, kOptionSerialValue,
+    kOptionFuses,      kOptionLock};
 
 }  // namespace flashet::cmd

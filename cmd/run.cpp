@@ -10,11 +10,13 @@
 
 #include "cmd/command_line.h"
 #include "cmd/command_line_warnings.h"
+#include "cmd/config_bytes.h"
 #include "cmd/console.h"
 #include "cmd/exit_code.h"
 #include "cmd/list_programmers.h"
 #include "cmd/memory_steps.h"
 #include "cmd/options.h"
+#include "cmd/read_config.h"
 #include "cmd/serial_number.h"
 #include "cmd/usage.h"
 #include "core/chip.h"
@@ -110,11 +112,21 @@ int Run(CommandLine& line) {
   const std::optional<std::string> eeprom_input = OptionValueOf(line, kOptionWriteEEPROM);
   MemoryStep flash = PrepareMemoryStep(Memory::kFlash, flash_output, flash_input);
   MemoryStep eeprom = PrepareMemoryStep(Memory::kEEPROM, eeprom_output, eeprom_input);
+  const ParsedConfigRequest config = ParseConfigRequest(line);
+  if (config.error) {
+    WriteErrorLine(*config.error);
+    return kExitStopped;
+  }
 
   if (const std::optional<int> stop = SelectDevice(line)) return *stop;
   if (line.FindOption(kOptionSerialAddress)) {
     settings.serial = CheckSerialNumber(line);
     if (!settings.serial) return kExitStopped;
+  }
+  // Fuse and lock values are judged against the device data before anything is erased.
+  if (const std::optional<std::string> refusal = ConfigRequestRefusal(config.request)) {
+    WriteErrorLine(*refusal);
+    return kExitStopped;
   }
 
   bool all_succeeded = true;
@@ -133,6 +145,8 @@ int Run(CommandLine& line) {
         return kExitStopped;
     }
   }
+  all_succeeded = RunConfigSteps(config.request, all_succeeded);
+  if (line.FindOption(kOptionReadConfig) && !ReadConfig()) return kExitStopped;
   return all_succeeded ? kExitSuccess : kExitOperationFailed;
 }
 

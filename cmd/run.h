@@ -3,8 +3,9 @@
 // Warnings on the words the run ignores come first (standard error). Steps in their fixed order:
 // device database, usage on an empty command line, the console MessageProc, "-s", "-v", every
 // input file loaded and every output file checked (before the chip is touched), the device
-// ("-c" or the chip's signature), the serial number, erase ("-r", then "-B"), flash ("-F" or
-// "-f"), EEPROM ("-E" or "-e"). An error raised anywhere ends the run with its text on standard
+// ("-c" or the chip's signature), the serial number, the fuse and lock values judged (before
+// anything is erased), erase ("-r", then "-B"), flash ("-F" or "-f"), EEPROM ("-E" or "-e"),
+// fuses ("--fuses"), the lock byte ("--lock"), "--read-config". An error raised anywhere ends the run with its text on standard
 // error, after standard output was flushed.
 namespace flashet::cmd {
 

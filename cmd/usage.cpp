@@ -59,6 +59,24 @@ const std::array<const char*, kUsageLineCount> kUsageLines = {
     "  -m                         Write serial number to EEPROM.",
 };
 
+const std::array<const char*, kConfigUsageLineCount> kConfigUsageLines = {
+    "",
+    "Fuse and lock bits (written after Flash and EEPROM, lock bits last):",
+    "  --fuses <low[:high[:ext]]> Write fuse bytes (hexadecimal, at most as many",
+    "                             as the device has; missing ones keep their",
+    "                             value) and verify them. Protected bits",
+    "                             (SPIEN, RSTDISBL, DWEN) are never changed.",
+    "",
+    "  --lock <byte>              Write lock byte (hexadecimal) and verify it.",
+    "",
+    "  --read-config              Print device, signature, fuse and lock bytes",
+    "                             and every bit field as NAME = text (0xVALUE).",
+    "",
+    "ELF files:",
+    "-f and -e also take AVR ELF files (avr-gcc output): Flash from the",
+    "loaded segments, EEPROM from the .eeprom section.",
+};
+
 const std::array<const char*, kExitCodeLineCount> kExitCodeLines = {
     "",
     "Exit codes:",
@@ -67,10 +85,12 @@ const std::array<const char*, kExitCodeLineCount> kExitCodeLines = {
     "  1                          The run stopped early: bad command line, device",
     "                             database missing, device unknown or not",
     "                             identified, serial number check failed, read",
-    "                             failed, or a file could not be read or written.",
+    "                             failed, a file could not be read or written,",
+    "                             or a fuse or lock value was refused.",
     "  2                          The run reached its end but an operation failed:",
     "                             erase, setting the ISP frequency before a write,",
-    "                             write or verification.",
+    "                             write or verification, fuse or lock bits",
+    "                             (a read-back that differs included).",
 };
 
 namespace {
@@ -84,7 +104,10 @@ void WriteLines(std::FILE* stream, const char* const* lines, size_t count) {
 
 }  // namespace
 
-void WriteUsage(std::FILE* stream) { WriteLines(stream, kUsageLines.data(), kUsageLines.size()); }
+void WriteUsage(std::FILE* stream) {
+  WriteLines(stream, kUsageLines.data(), kUsageLines.size());
+  WriteLines(stream, kConfigUsageLines.data(), kConfigUsageLines.size());
+}
 
 void WriteExitCodes(std::FILE* stream) {
   WriteLines(stream, kExitCodeLines.data(), kExitCodeLines.size());

@@ -8,11 +8,14 @@
 namespace flashet::cmd {
 
 inline constexpr size_t kUsageLineCount = 52;
-inline constexpr size_t kExitCodeLineCount = 11;
+inline constexpr size_t kConfigUsageLineCount = 15;
+inline constexpr size_t kExitCodeLineCount = 13;
 extern const std::array<const char*, kUsageLineCount> kUsageLines;
+// Fuse and lock bytes, reading the configuration back, ELF files: after the 52 lines.
+extern const std::array<const char*, kConfigUsageLineCount> kConfigUsageLines;
 extern const std::array<const char*, kExitCodeLineCount> kExitCodeLines;
 
-// The 52 usage lines, one line each.
+// The 52 usage lines, then the configuration lines, one line each.
 void WriteUsage(std::FILE* stream);
 // An empty line, then the exit codes in the usage text's two-column layout.
 void WriteExitCodes(std::FILE* stream);

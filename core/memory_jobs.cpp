@@ -2,6 +2,7 @@
 
 #include "core/device_database.h"
 #include "core/link.h"
+#include "core/memory_image_file.h"
 #include "core/message.h"
 #include "core/transfer.h"
 #include "core/transfer_steps.h"
@@ -63,7 +64,7 @@ void PlaceSerialNumber(const MemoryJob& job, TVTXHexFile& image) {
 
 std::unique_ptr<TVTXHexFile> LoadJobImage(const MemoryJob& job) {
   auto image = std::make_unique<TVTXHexFile>();
-  image->LoadFromFile(job.file_name);
+  LoadMemoryImage(job.memory, job.file_name, *image);
   PlaceSerialNumber(job, *image);
   return image;
 }

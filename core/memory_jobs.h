@@ -73,7 +73,8 @@ bool SetJobClock(const MemoryJob& job);
 // Places the job's serial number, if it has one, into `image`.
 void PlaceSerialNumber(const MemoryJob& job, TVTXHexFile& image);
 
-// The job's file loaded into a new image, with the serial number placed. Throws the file's error.
+// The job's file (Intel HEX or AVR ELF, see memory_image_file.h) loaded into a new image, with
+// the serial number placed. Throws the file's error.
 std::unique_ptr<TVTXHexFile> LoadJobImage(const MemoryJob& job);
 
 // Sets the clock, writes `image` and verifies it when the job asks. False when the clock could

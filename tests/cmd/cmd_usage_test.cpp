@@ -13,7 +13,9 @@
 namespace flashet::test {
 namespace {
 
-constexpr size_t kUsageLineCount = 52;
+// The 52 lines of the programming options, then those of fuse and lock bits and ELF files.
+constexpr size_t kProgrammingLineCount = 52;
+constexpr size_t kUsageLineCount = kProgrammingLineCount + 15;
 
 // The layout rules of the usage text: option lines start with two blanks and their description
 // at the 30th character; continuation lines are indented by 29 blanks, the clock list by 31.
@@ -23,6 +25,7 @@ void ExpectUsageLayout(const std::vector<std::string>& lines) {
   EXPECT_EQ(lines[2], "Usage: FlashetProg <device> [operation] [options]");
   EXPECT_EQ(lines[29], "                               0 for 1kHz");
   EXPECT_EQ(lines[51], "  -m                         Write serial number to EEPROM.");
+  EXPECT_EQ(lines[53], "Fuse and lock bits (written after Flash and EEPROM, lock bits last):");
   int option_lines = 0;
   for (size_t index = 0; index < kUsageLineCount; ++index) {
     const std::string& line = lines[index];
@@ -36,7 +39,8 @@ void ExpectUsageLayout(const std::vector<std::string>& lines) {
       EXPECT_TRUE(indent == 29 || indent == 31) << line;
     }
   }
-  EXPECT_EQ(option_lines, 14);  // -d -c -F -f -E -e -r -v -u -s -w -t -n -m; never -B
+  // -d -c -F -f -E -e -r -v -u -s -w -t -n -m --fuses --lock --read-config; never -B
+  EXPECT_EQ(option_lines, 17);
 }
 
 TEST(CmdUsage, EmptyCommandLinePrintsTheUsageTextAndSucceeds) {

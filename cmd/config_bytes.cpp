@@ -1,0 +1,140 @@
+#include "cmd/config_bytes.h"
+
+#include <array>
+#include <cctype>
+
+#include "cmd/options.h"
+#include "core/chip.h"
+#include "core/config_byte_fields.h"
+#include "core/device_database.h"
+#include "core/fuse_definitions.h"
+#include "core/message.h"
+#include "platform/hex_text.h"
+
+namespace flashet::cmd {
+namespace {
+
+constexpr size_t kMaxFuseBytes = 3;
+constexpr std::array<const char*, kMaxFuseBytes> kFuseByteNames = {"low", "high", "extended"};
+
+// One or two hexadecimal digits, with or without "0x".
+std::optional<uint8_t> ParseHexByte(std::string text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                   ? c - '0'
+                                                   : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
+  }
+  return static_cast<uint8_t>(value);
+}
+
+std::optional<std::vector<uint8_t>> ParseFuseBytes(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  size_t start = 0;
+  while (true) {
+    const size_t colon = text.find(':', start);
+    const std::optional<uint8_t> byte = ParseHexByte(text.substr(start, colon - start));
+    if (!byte) return std::nullopt;
+    bytes.push_back(*byte);
+    if (colon == std::string::npos) return bytes;
+    start = colon + 1;
+  }
+}
+
+// Only the bits a field owns: a chip reads 1 in the others whatever was written.
+bool SameFieldBits(int config_byte, uint8_t expected, uint8_t read) {
+  const uint8_t bits = ConfigByteFieldBits(config_byte);
+  return (expected & bits) == (read & bits);
+}
+
+bool WriteAndVerifyFuses(const std::vector<uint8_t>& given) {
+  const size_t count = static_cast<size_t>(GetFuseByteCount());
+  std::array<uint8_t, kMaxFuseBytes> values = {0xFF, 0xFF, 0xFF};
+  // Bytes left out keep what the chip holds: they are written back as read.
+  if (given.size() < count && !ReadFuseBytes(values[0], values[1], values[2], true)) return false;
+  // The request was checked against the device's count, which never exceeds three.
+  for (size_t k = 0; k < given.size() && k < kMaxFuseBytes; ++k) values[k] = given[k];
+  if (!WriteFuseBytes(values[0], values[1], values[2], true)) return false;
+  std::array<uint8_t, kMaxFuseBytes> read = values;
+  if (!ReadFuseBytes(read[0], read[1], read[2], true)) return false;
+  bool match = true;
+  for (size_t k = 0; k < count; ++k) {
+    if (SameFieldBits(static_cast<int>(k + 1), values[k], read[k])) continue;
+    match = false;
+    Message(std::string("Fuse bits (") + kFuseByteNames[k] + ") do not match. Expected 0x" +
+                HexByte(values[k]) + ", read 0x" + HexByte(read[k]) + ".",
+            kMessageError);
+  }
+  if (!match) {
+    Message("Fuse bits do not match!", kMessageError);
+    return false;
+  }
+  Message("Fuse bits verified.", kMessageSuccess);
+  return true;
+}
+
+bool WriteAndVerifyLock(uint8_t lock) {
+  if (!WriteLockByte(lock, true)) return false;
+  uint8_t read = lock;
+  if (!ReadLockByte(read, true)) return false;
+  if (SameFieldBits(kLockByte, lock, read)) {
+    Message("Lock bits verified.", kMessageSuccess);
+    return true;
+  }
+  Message("Lock bits do not match. Expected 0x" + HexByte(lock) + ", read 0x" + HexByte(read) + ".",
+          kMessageError);
+  Message("Lock bits do not match!", kMessageError);
+  return false;
+}
+
+}  // namespace
+
+ParsedConfigRequest ParseConfigRequest(CommandLine& line) {
+  ParsedConfigRequest parsed;
+  if (line.FindOption(kOptionFuses)) {
+    const std::string text = line.OptionValue();
+    const std::optional<std::vector<uint8_t>> bytes = ParseFuseBytes(text);
+    if (!bytes) {
+      parsed.error = "Fuse bytes (--fuses " + text + ") in wrong format.";
+      return parsed;
+    }
+    parsed.request.fuses = *bytes;
+  }
+  if (line.FindOption(kOptionLock)) {
+    const std::string text = line.OptionValue();
+    parsed.request.lock = ParseHexByte(text);
+    if (!parsed.request.lock) parsed.error = "Lock byte (--lock " + text + ") in wrong format.";
+  }
+  return parsed;
+}
+
+std::optional<std::string> ConfigRequestRefusal(const ConfigRequest& request) {
+  const size_t count = static_cast<size_t>(GetFuseByteCount());
+  if (request.fuses.size() > count) {
+    return GetDeviceName() + " has " + std::to_string(count) + " fuse byte" +
+           (count == 1 ? "" : "s") + "; --fuses gave " + std::to_string(request.fuses.size()) + ".";
+  }
+  for (size_t k = 0; k < request.fuses.size(); ++k) {
+    if (auto refusal = ConfigByteRefusal(static_cast<int>(k + 1), request.fuses[k])) return refusal;
+  }
+  if (request.lock) return ConfigByteRefusal(kLockByte, *request.lock);
+  return std::nullopt;
+}
+
+bool RunConfigSteps(const ConfigRequest& request, bool earlier_steps_succeeded) {
+  bool succeeded = earlier_steps_succeeded;
+  if (!request.fuses.empty() && !WriteAndVerifyFuses(request.fuses)) succeeded = false;
+  if (!request.lock) return succeeded;
+  // Lock bits would hide a chip that failed from the read-back that shows why; an erase is the
+  // only way to clear them again.
+  if (!succeeded) {
+    Message("Lock bits are not written: an earlier step failed.", kMessageError);
+    return false;
+  }
+  return WriteAndVerifyLock(*request.lock);
+}
+
+}  // namespace flashet::cmd
