@@ -11,6 +11,7 @@
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/fuse_definitions.h"
+#include "core/memory_image_file.h"
 #include "core/memory_jobs.h"
 #include "core/message.h"
 #include "core/transfer.h"
@@ -29,7 +30,9 @@ const QColor kExistingFileColour{Qt::black};
 const QColor kMissingFileColour{225, 100, 100};
 
 const char* const kFlashFilter = "Intel hex|*.hex|Wszystkie pliki|*.*";
-const char* const kEEPROMFilter = "Intel hex|*.hex|EEPROM Intel hex|*.eep|Wszystkie pliki|*.*";
+// Files to write may also be avr-gcc's ELF executables; a memory read is saved as Intel hex only.
+const char* const kFlashOpenFilter = "Intel hex|*.hex|AVR ELF|*.elf|Wszystkie pliki|*.*";
+const char* const kEEPROMOpenFilter = "Intel hex|*.hex|EEPROM Intel hex|*.eep|AVR ELF|*.elf|Wszystkie pliki|*.*";
 
 QString WritingText(Memory memory) { return memory == Memory::kFlash ? "Writing flash..." : "Writing EEPROM..."; }
 QString ReadingText(Memory memory) { return memory == Memory::kFlash ? "Reading flash..." : "Reading EEPROM..."; }
@@ -79,7 +82,7 @@ void TForm1::EdFileChange(QLineEdit& edit) {
 
 void TForm1::ChooseHexFile(Memory memory) {
   FileDialogRequest request;
-  request.filter = memory == Memory::kFlash ? kFlashFilter : kEEPROMFilter;
+  request.filter = memory == Memory::kFlash ? kFlashOpenFilter : kEEPROMOpenFilter;
   request.default_suffix = "hex";
   request.must_exist = true;
   request.initial_path = FileEdit(memory).text();
@@ -93,7 +96,7 @@ bool TForm1::WriteFlash() {
   cancel_flag_ = 0;
   if (!SetSelectedClock()) return false;
   TVTXHexFile image;
-  image.LoadFromFile(FileEdit(Memory::kFlash).text().toStdString());
+  LoadMemoryImage(Memory::kFlash, FileEdit(Memory::kFlash).text().toStdString(), image);
   ProgressWindowScope progress(this, &cancel_flag_);
   return WriteAndVerify(Memory::kFlash, image, progress);
 }
@@ -107,7 +110,7 @@ bool TForm1::WriteEEPROM() {
   }
   if (!SetSelectedClock()) return false;
   TVTXHexFile image;
-  if (!file_name.isEmpty()) image.LoadFromFile(file_name.toStdString());
+  if (!file_name.isEmpty()) LoadMemoryImage(Memory::kEEPROM, file_name.toStdString(), image);
   if (!serial_number_->PlaceAndAdvance(image)) return false;
   // Only now: a box about the file or the number never sits under the progress window.
   ProgressWindowScope progress(this, &cancel_flag_);
@@ -146,7 +149,7 @@ void TForm1::VerifyMemory(Memory memory) {
   const ButtonsBusyGuard busy(*this);
   if (!SetSelectedClock()) return;
   TVTXHexFile image;
-  image.LoadFromFile(FileEdit(memory).text().toStdString());
+  LoadMemoryImage(memory, FileEdit(memory).text().toStdString(), image);
   ProgressWindowScope progress(this, &cancel_flag_);
   progress.SetText(ReadingText(memory));
   MemoryJob job;

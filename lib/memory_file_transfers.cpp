@@ -1,6 +1,7 @@
 #include "lib/memory_file_transfers.h"
 
 #include "core/device_database.h"
+#include "core/memory_image_file.h"
 #include "core/message.h"
 #include "core/transfer.h"
 #include "hex/vtx_hex_file.h"
@@ -21,7 +22,7 @@ TransferHooks CallerHooks(const ProgressProcType& progress) {
 bool WriteMemoryFile(Memory memory, const std::string& file_name, ProgressProcType progress) {
   TVTXHexFile image;
   try {
-    image.LoadFromFile(file_name);
+    LoadMemoryImage(memory, file_name, image);
   } catch (const Error& error) {
     Message(error.what(), kMessageError);
     return false;

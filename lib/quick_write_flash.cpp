@@ -5,6 +5,7 @@
 
 #include "core/device_database.h"
 #include "core/link.h"
+#include "core/memory_image_file.h"
 #include "core/transfer.h"
 #include "gui/dialogs.h"
 #include "gui/progress_form.h"
@@ -76,7 +77,7 @@ void RunQuickWriteFlash(const std::string& file_name, bool erase, bool verify,
   // No owner: the progress window shows over the screen, the host's windows stay as they are.
   flashet::gui::ProgressWindowScope progress(nullptr, &cancel);
   try {
-    image.LoadFromFile(file_name);
+    flashet::LoadMemoryImage(flashet::Memory::kFlash, file_name, image);
   } catch (const flashet::Error& error) {
     // The file exists but does not load: say why, write nothing.
     dialogs->ShowMessage(&progress.form(), MessageIcon::kError, QString::fromUtf8(error.what()));

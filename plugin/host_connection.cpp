@@ -1,5 +1,7 @@
 #include "plugin/host_connection.h"
 
+#include <filesystem>
+
 #include "platform/com/bstr_text.h"
 #include "plugin/host_abi.h"
 
@@ -84,7 +86,15 @@ std::optional<std::string> HostConnection::HexFileName() const {
   if (!object_file) return std::nullopt;
   const std::optional<std::string> save_folder = Setting("CODE_CREATION", "SaveFolder");
   if (!save_folder) return std::nullopt;
-  return HexFileNameFor(*object_file, *save_folder);
+  const std::optional<std::string> hex_file = HexFileNameFor(*object_file, *save_folder);
+  // A build that made no HEX file still has its ELF executable, which the library programs alike.
+  const std::string elf_file = *save_folder + *object_file;
+  std::error_code ignored;
+  if (hex_file && !std::filesystem::exists(*hex_file, ignored) && elf_file.ends_with(".elf") &&
+      std::filesystem::is_regular_file(elf_file, ignored)) {
+    return elf_file;
+  }
+  return hex_file;
 }
 
 void HostConnection::Notify() const {

@@ -29,7 +29,8 @@ class HostConnection {
 
   // The part the project names (//ADMIN/PART_NAME of its part description), if any.
   std::optional<std::string> PartName() const;
-  // Folder + object file name without ".elf"/".obj" + ".hex", if the project gives both.
+  // Folder + object file name without ".elf"/".obj" + ".hex", if the project gives both; the
+  // ".elf" object file itself when that HEX file does not exist but the object file does.
   std::optional<std::string> HexFileName() const;
   // Tells the host a command ran (entry 25 with an empty text); nothing once released.
   void Notify() const;

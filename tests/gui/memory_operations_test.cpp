@@ -227,8 +227,9 @@ TEST_F(MemoryOperationsTest, TheFileButtonsOfferHexFilesAndPutTheChoiceIntoTheEd
   Click("BtnSelectEEPROMFile");
   Click("BtnSelectEEPROMFile");  // cancelled: the edit keeps its text
   ASSERT_EQ(dialogs_->file_requests.size(), 3U);
-  EXPECT_EQ(dialogs_->file_requests[0].filter, "Intel hex|*.hex|Wszystkie pliki|*.*");
-  EXPECT_EQ(dialogs_->file_requests[1].filter, "Intel hex|*.hex|EEPROM Intel hex|*.eep|Wszystkie pliki|*.*");
+  EXPECT_EQ(dialogs_->file_requests[0].filter, "Intel hex|*.hex|AVR ELF|*.elf|Wszystkie pliki|*.*");
+  EXPECT_EQ(dialogs_->file_requests[1].filter,
+            "Intel hex|*.hex|EEPROM Intel hex|*.eep|AVR ELF|*.elf|Wszystkie pliki|*.*");
   for (const gui::FileDialogRequest& request : dialogs_->file_requests) {
     EXPECT_FALSE(request.save);
     EXPECT_TRUE(request.must_exist);
