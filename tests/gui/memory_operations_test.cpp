@@ -221,6 +221,25 @@ TEST_F(MemoryOperationsTest, TheFileEditsShowWhetherTheFileExistsAndMarkTheProje
   EXPECT_EQ(Find<QLineEdit>("EdEEPROMFile")->palette().color(QPalette::Text), QColor(225, 100, 100));
 }
 
+// avr-gcc's ELF file in both edits: flash and EEPROM get what avr-objcopy's HEX files hold.
+TEST_F(MemoryOperationsTest, WritesAndVerifiesBothMemoriesFromOneElfFile) {
+  const QString elf = QString::fromStdString(Firmware("atmega328p_blink.elf"));
+  TypeInto("EdFlashFile", elf);
+  TypeInto("EdEEPROMFile", elf);
+  SetChecked("CBVerifyFlashAfterProgramming", true);
+  SetChecked("CBVerifyEEPROM", true);
+
+  Click("BtnWriteFlash");
+  EXPECT_EQ(LoggedColour("Flash memory verification succeded."), kGreen);
+  Click("BtnWriteEEPROM");
+  EXPECT_EQ(LoggedColour("EEPROM memory verification succeded."), kGreen);
+  ExpectWindowBackInUse();
+  EXPECT_THAT(dialogs_->MessageTexts(), IsEmpty());
+  EXPECT_EQ(FirstDifference(*chip_.Flash(), *LoadHex(Firmware("atmega328p_blink.hex"))), std::nullopt);
+  EXPECT_EQ(FirstDifference(*chip_.EEPROM(), *LoadHex(Firmware("atmega328p_blink.eep.hex"))),
+            std::nullopt);
+}
+
 TEST_F(MemoryOperationsTest, TheFileButtonsOfferHexFilesAndPutTheChoiceIntoTheEdit) {
   dialogs_->file_answers = {"/tmp/chosen.hex", "/tmp/chosen.eep", ""};
   Click("BtnSelectFlashFile");

@@ -70,6 +70,25 @@ TEST_F(FlashetLibTest, WriteFlashErasesWritesAndVerifiesTheProjectsHexFile) {
   EXPECT_GT(chip_.CountRequests(CMD_READ_FLASH), 0) << "the write was not verified";
 }
 
+// A build that made no HEX file: the ELF object file itself is programmed, with the same bytes.
+TEST_F(FlashetLibTest, WriteFlashProgramsTheElfObjectFileWhenTheBuildMadeNoHexFile) {
+  std::filesystem::remove(dir_.file("project/default/blink.hex"));
+  std::string elf = FLASHET_BLINK_HEX;
+  elf.replace(elf.size() - 4, 4, ".elf");
+  std::filesystem::copy_file(elf, dir_.file("project/default/blink.elf"));
+
+  const ProcessResult run = RunHost({"--part", "ATmega328P", "--object", "blink.elf",
+                                     "--save-folder", SaveFolder(), "register", "1"});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("ExecuteCommand(1): 0x00000000\nHostNotify: 1\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("does not exist")));
+  TVTXHexFile expected;
+  expected.LoadFromFile(FLASHET_BLINK_HEX);
+  std::int64_t difference = -1;
+  EXPECT_TRUE(chip_.Flash()->CompareWith(expected, difference)) << "first difference at " << difference;
+}
+
 TEST_F(FlashetLibTest, ConnectOpensTheWindowPresetWithThePartAndTheFile) {
   std::filesystem::create_directories(FLASHET_SCREENSHOT_DIR);
   const ProcessResult run = RunHost(
