@@ -146,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingValueCase{{"-r", "-f"}, "-f"}, MissingValueCase{{"-r", "-E"}, "-E"},
                       MissingValueCase{{"-r", "-e"}, "-e"}, MissingValueCase{{"-r", "-s"}, "-s"},
                       MissingValueCase{{"-n", "10", "-w"}, "-w"},
-                      MissingValueCase{{"-w", "10", "-n"}, "-n"}));
+                      MissingValueCase{{"-w", "10", "-n"}, "-n"},
+                      MissingValueCase{{"-r", "--fuses"}, "--fuses"},
+                      MissingValueCase{{"--fuses", "E2", "--lock"}, "--lock"}));
 
 }  // namespace
 }  // namespace flashet::test

@@ -41,6 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "--version", "--list-programmers"},
                     {},
                     kNoEEPROM},  // "-E" wins over "-e"
+        WarningCase{"ConfigurationWords",
+                    {"--fuses", "E2:D9", "--lock", "3C", "--read-config", "--lock-bits", "0F"},
+                    {"Ignoring unknown option --lock-bits.", "Ignoring unexpected word 0F."},
+                    std::nullopt},
         WarningCase{"UnknownOptionAndItsWord",
                     {"--flash", "fw.hex"},
                     {"Ignoring unknown option --flash.", "Ignoring unexpected word fw.hex."},
