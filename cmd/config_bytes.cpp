@@ -112,6 +112,8 @@ ParsedConfigRequest ParseConfigRequest(CommandLine& line) {
 }
 
 std::optional<std::string> ConfigRequestRefusal(const ConfigRequest& request) {
+  // A run without fuse or lock bytes reads nothing of the definitions, as before these options.
+  if (request.fuses.empty() && !request.lock) return std::nullopt;
   const size_t count = static_cast<size_t>(GetFuseByteCount());
   if (request.fuses.size() > count) {
     return GetDeviceName() + " has " + std::to_string(count) + " fuse byte" +

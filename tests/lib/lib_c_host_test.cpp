@@ -74,6 +74,19 @@ TEST(LibCHost, CallingOrderProgramsVerifiesAndRoundTripsTheChip) {
   EXPECT_TRUE(file_error_heard) << host.out;
 }
 
+// The same calling order with avr-gcc's ELF file for both memories: the chip gets what
+// avr-objcopy's HEX files of the build hold.
+TEST(LibCHost, WritesBothMemoriesFromOneElfFile) {
+  const VirtualChip chip("ATmega328P");
+  const std::string elf = Firmware("atmega328p_data.elf");
+  const ProcessResult host = RunHost(chip, {"program", elf, elf, chip.file("")});
+  ASSERT_EQ(host.exit_code, 0) << host.out << host.err;
+  EXPECT_TRUE(HasLine(host.out, "DONE")) << host.out;
+  EXPECT_EQ(FirstDifference(*LoadHex(Firmware("atmega328p_data.hex")), *chip.Flash()), std::nullopt);
+  EXPECT_EQ(FirstDifference(*LoadHex(Firmware("atmega328p_data.eep.hex")), *chip.EEPROM()),
+            std::nullopt);
+}
+
 TEST(LibCHost, NoProgrammerGivesFalseAfterProgrammerNotFound) {
   const VirtualChip chip("ATmega328P");
   chip.Fault("--no-programmer");
