@@ -1,7 +1,8 @@
 #include "cmd/config_bytes.h"
 
 #include <array>
-#include <cctype>
+#include <charconv>
+#include <string_view>
 
 #include "cmd/options.h"
 #include "core/chip.h"
@@ -18,16 +19,13 @@ constexpr size_t kMaxFuseBytes = 3;
 constexpr std::array<const char*, kMaxFuseBytes> kFuseByteNames = {"low", "high", "extended"};
 
 // One or two hexadecimal digits, with or without "0x".
-std::optional<uint8_t> ParseHexByte(std::string text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
+std::optional<uint8_t> ParseHexByte(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
   if (text.empty() || text.size() > 2) return std::nullopt;
   unsigned value = 0;
-  for (const char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                   ? c - '0'
-                                                   : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
-  }
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+  if (error != std::errc() || stop != end) return std::nullopt;
   return static_cast<uint8_t>(value);
 }
 
