@@ -59,7 +59,13 @@ INSTANTIATE_TEST_SUITE_P(Builds, ElfAsObjcopy,
 TEST(ElfImage, ABuildWithoutEEPROMDataSaysSoButGivesItsFlash) {
   const std::string elf = Firmware("atmega2560_tables.elf");
   EXPECT_EQ(ErrorOf(elf, ElfMemory::kEEPROM), "File '" + elf + "' holds no EEPROM data!");
-  EXPECT_EQ(ErrorOf(elf, ElfMemory::kFlash), "");
+  // Its flash reaches beyond 64 KiB, where HEX needs extended address records and ELF does not.
+  TVTXHexFile elf_flash;
+  LoadElfImage(elf, ElfMemory::kFlash, elf_flash);
+  TVTXHexFile hex_flash;
+  hex_flash.LoadFromFile(Firmware("atmega2560_tables.hex"));
+  EXPECT_GT(hex_flash.GetSize(), 0x10000);
+  ExpectSameImage(elf_flash, hex_flash);
 }
 
 TEST(ElfImage, TheHostsOwnProgramIsRefusedNamingItsMachine) {
