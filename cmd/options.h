@@ -21,12 +21,17 @@ inline constexpr std::string_view kOptionSerialValue = "-n";
 inline constexpr std::string_view kOptionSerialInEEPROM = "-m";
 // "-d" (detect by signature) is never looked up: only the absence of "-c" matters.
 
+// A production record per run (or per chip), and the loop over chip after chip.
+inline constexpr std::string_view kOptionLog = "--log";
+inline constexpr std::string_view kOptionEachChip = "--each-chip";
+
 inline constexpr std::string_view kOptionHelp = "--help";
 inline constexpr std::string_view kOptionVersion = "--version";
 
 // Options whose next word is their value; given as the last word they have none.
-inline constexpr std::array<std::string_view, 8> kOptionsWithValue = {
+inline constexpr std::array<std::string_view, 9> kOptionsWithValue = {
     kOptionDevice,     kOptionReadFlash,       kOptionWriteFlash,     kOptionReadEEPROM,
-    kOptionWriteEEPROM, kOptionSPIClock, kOptionSerialAddress, kOptionSerialValue};
+    kOptionWriteEEPROM, kOptionSPIClock, kOptionSerialAddress, kOptionSerialValue,
+    kOptionLog};
 
 }  // namespace flashet::cmd

@@ -11,9 +11,14 @@ inline constexpr size_t kUsageLineCount = 52;
 inline constexpr size_t kExitCodeLineCount = 11;
 extern const std::array<const char*, kUsageLineCount> kUsageLines;
 extern const std::array<const char*, kExitCodeLineCount> kExitCodeLines;
+// The options beyond the classic table (--log, --each-chip), in its layout; --help shows them.
+inline constexpr size_t kProductionLineLineCount = 12;
+extern const std::array<const char*, kProductionLineLineCount> kProductionLineLines;
 
 // The 52 usage lines, one line each.
 void WriteUsage(std::FILE* stream);
+// An empty line, then the production-line options.
+void WriteProductionLineUsage(std::FILE* stream);
 // An empty line, then the exit codes in the usage text's two-column layout.
 void WriteExitCodes(std::FILE* stream);
 
