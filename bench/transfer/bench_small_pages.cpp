@@ -1,8 +1,8 @@
 // An 8 KiB flash write with erase and its verification by read-back, as FlashetCmd runs it, on
 // an ATtiny841 (16-byte pages) against the same image on an ATtiny85 (64-byte pages), measured
 // in the same run on the virtual programmer: the reports on the wire (counted in its trace) and
-// the wall time under its timing model (1 ms per report plus the chip's ISP and page-write
-// time). The goal: the ATtiny841 needs at most 2.5 times the ATtiny85's reports.
+// the wall time under its USB timing model (1 ms per report, the transport's wait for a lost
+// reply). The goal: the ATtiny841 needs at most 2.5 times the ATtiny85's reports.
 //
 //   bench_small_pages [--benchmark_...]
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ Run WriteAndVerify(BenchChip& chip, const TVTXHexFile& image) {
   Run run;
   if (!chip.Bind() || !chip.Trace(true) || !once()) return run;
   run.reports = chip.TracedReports();
-  if (!chip.Trace(false) || !chip.Timing("isp")) return run;
+  if (!chip.Trace(false) || !chip.Timing("usb")) return run;
   const auto start = std::chrono::steady_clock::now();
   run.ok = once();
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

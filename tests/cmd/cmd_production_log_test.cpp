@@ -141,5 +141,21 @@ TEST(ProductionLog, ARecordThatCannotBeWrittenIsReportedAndTheRunDoesNotEndWithZ
   }
 }
 
+TEST(ProductionLog, HelpShowsTheProductionLineOptionsAndTheUsageTextStaysAsItWas) {
+  TempDir empty_install;
+  const EnvironmentChanges environment = {{"FLASHET_LIBPATH", empty_install.path().string()}};
+  const ProcessResult help = RunCmdWith({"--help"}, environment);
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* line :
+       {"Production line:",
+        "  --log <FileName>           Append one production record (CSV: time,",
+        "  --each-chip                Program chip after chip: wait for a chip,"}) {
+    EXPECT_TRUE(HasLine(help.out, line)) << line;
+  }
+  VirtualChip chip("ATtiny85");
+  const ProcessResult usage = chip.RunCmd({});
+  EXPECT_FALSE(HasLine(usage.out, "Production line:")) << "the classic usage text is unchanged";
+}
+
 }  // namespace
 }  // namespace flashet::test

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "gui/production_log.h"
 #include "gui/reg_settings.h"
 #include "platform/registry.h"
@@ -22,6 +24,13 @@ class ProductionLogWindowTest : public MemoryWindowTest {
     RegistryKey::Create(RegistryRoot::kCurrentUser, gui::kWindowSettingsKey)
         .WriteString(gui::kProductionLogValue, file);
   }
+  // A shortcut reaches only the active window; after a progress window the main window is
+  // made active again first, as a user's click on it would.
+  void PressShortcut(Qt::Key key) {
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    PressKey(key);
+  }
 };
 
 TEST_F(ProductionLogWindowTest, EachOperationAppendsOneRecord) {
@@ -37,8 +46,8 @@ TEST_F(ProductionLogWindowTest, EachOperationAppendsOneRecord) {
 
   Click("BtnWriteFlash");
   Click("BtnWriteEEPROM");
-  PressKey(Qt::Key_F8);
-  PressKey(Qt::Key_F4);
+  PressShortcut(Qt::Key_F8);
+  PressShortcut(Qt::Key_F4);
   TypeInto("EdFlashFile", QString::fromStdString(Scratch("missing.hex")));
   Click("BtnWriteFlash");  // the file's error box, and a failed record
   ExpectWindowBackInUse();
