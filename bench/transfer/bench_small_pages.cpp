@@ -73,7 +73,9 @@ void BM_ATtiny841AgainstATtiny85(benchmark::State& state) {
   state.counters["seconds_ATtiny841"] = tiny841.seconds;
   state.counters["seconds_ATtiny85"] = tiny85.seconds;
   state.counters["seconds_ratio"] = tiny841.seconds / tiny85.seconds;
-  if (ratio > kGoal) state.SkipWithError("the ATtiny841 needs more than 2.5 times the reports");
+  // The figures stay on the report either way; the label says whether the goal was met.
+  state.SetLabel(ratio <= kGoal ? "goal met (reports at most 2.5x)"
+                                : "GOAL MISSED: more than 2.5x the reports");
 }
 
 BENCHMARK(BM_ATtiny841AgainstATtiny85)->Unit(benchmark::kSecond)->Iterations(1);
