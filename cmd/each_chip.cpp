@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -52,11 +53,16 @@ class StopSignals {
 };
 
 // Whether a chip answers: its signature read at the slow clock, every core message of the
-// probe discarded (a wait of an hour must not fill the console).
+// probe discarded (a wait of an hour must not fill the console). An empty socket can answer
+// with a line stuck low or high: all 0x00 or all 0xFF is no chip.
 bool ChipPresent() {
   const ScopedMessageSink quiet({});
   Signature signature{};
-  return SetSPIClock(kSlowClock) && ReadSignature(signature);
+  if (!SetSPIClock(kSlowClock) || !ReadSignature(signature)) return false;
+  const auto all = [&](uint8_t value) {
+    return std::all_of(signature.begin(), signature.end(), [&](uint8_t byte) { return byte == value; });
+  };
+  return !all(0x00) && !all(0xFF);
 }
 
 // Polls until ChipPresent() equals `present`; false when a stop was requested first.
