@@ -21,6 +21,10 @@ inline constexpr std::string_view kOptionSerialValue = "-n";
 inline constexpr std::string_view kOptionSerialInEEPROM = "-m";
 // "-d" (detect by signature) is never looked up: only the absence of "-c" matters.
 
+// A production record per run (or per chip), and the loop over chip after chip.
+inline constexpr std::string_view kOptionLog = "--log";
+inline constexpr std::string_view kOptionEachChip = "--each-chip";
+
 inline constexpr std::string_view kOptionHelp = "--help";
 inline constexpr std::string_view kOptionVersion = "--version";
 inline constexpr std::string_view kOptionFuses = "--fuses";
@@ -28,9 +32,9 @@ inline constexpr std::string_view kOptionLock = "--lock";
 inline constexpr std::string_view kOptionReadConfig = "--read-config";
 
 // Options whose next word is their value; given as the last word they have none.
-inline constexpr std::array<std::string_view, 10> kOptionsWithValue = {
+inline constexpr std::array<std::string_view, 11> kOptionsWithValue = {
     kOptionDevice,     kOptionReadFlash,       kOptionWriteFlash,     kOptionReadEEPROM,
     kOptionWriteEEPROM, kOptionSPIClock, kOptionSerialAddress, kOptionSerialValue,
-    kOptionFuses,      kOptionLock};
+    kOptionFuses,      kOptionLock,     kOptionLog};
 
 }  // namespace flashet::cmd

@@ -1,6 +1,7 @@
 #include "cmd/run.h"
 
 #include <charconv>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -12,10 +13,12 @@
 #include "cmd/command_line_warnings.h"
 #include "cmd/config_bytes.h"
 #include "cmd/console.h"
+#include "cmd/each_chip.h"
 #include "cmd/exit_code.h"
 #include "cmd/list_programmers.h"
 #include "cmd/memory_steps.h"
 #include "cmd/options.h"
+#include "cmd/production_log.h"
 #include "cmd/read_config.h"
 #include "cmd/serial_number.h"
 #include "cmd/usage.h"
@@ -23,6 +26,7 @@
 #include "core/device_database.h"
 #include "core/message.h"
 #include "platform/error.h"
+#include "platform/hex_text.h"
 #include "platform/libpath.h"
 #include "transport/spi_clock.h"
 
@@ -49,18 +53,24 @@ int SPIClockOption(CommandLine& line) {
 }
 
 // "-c" makes the named device current; otherwise the chip's signature selects it. Gives the
-// exit code of an early stop, or nothing when a device is current.
-std::optional<int> SelectDevice(CommandLine& line) {
+// exit code of an early stop, or nothing when a device is current. `outcome` learns the device
+// and the signature read.
+std::optional<int> SelectDevice(CommandLine& line, ChipOutcome& outcome) {
   if (line.FindOption(kOptionDevice)) {
     const std::string name = line.OptionValue();
-    if (FindDeviceByName(name)) return std::nullopt;
+    if (FindDeviceByName(name)) {
+      outcome.device = GetDeviceName();
+      return std::nullopt;
+    }
     WriteConsoleLine("Device " + name + " not defined!");
     WriteUsage(stdout);
     return kExitStopped;
   }
   Signature signature{};
   if (!ReadSignature(signature)) return kExitStopped;
+  outcome.signature = HexByte(signature[0]) + HexByte(signature[1]) + HexByte(signature[2]);
   if (!FindDeviceBySignature(signature[0], signature[1], signature[2])) return kExitStopped;
+  outcome.device = GetDeviceName();
   return std::nullopt;
 }
 
@@ -69,10 +79,25 @@ std::optional<std::string> OptionValueOf(CommandLine& line, std::string_view opt
   return line.OptionValue();
 }
 
+// The run's settings and the files it names, taken up before any chip is touched.
+struct PreparedRun {
+  RunSettings settings;
+  MemoryStep flash;
+  MemoryStep eeprom;
+  ConfigRequest config;
+};
+
+PreparedRun PrepareRun(CommandLine& line);
+// The job the options describe, on the chip in the socket. With `turn` (--each-chip) the serial
+// number is the turn's, and the turn learns whether a write carrying it was begun.
+int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& outcome);
+int RunChipAfterChip(CommandLine& line, const std::optional<std::string>& log_file);
+
 int Run(CommandLine& line) {
   for (const std::string& warning : IgnoredWordWarnings(line.words())) WriteErrorLine(warning);
   if (line.FindOption(kOptionHelp)) {
     WriteUsage(stdout);
+    WriteProductionLineUsage(stdout);
     WriteExitCodes(stdout);
     return kExitSuccess;
   }
@@ -100,8 +125,20 @@ int Run(CommandLine& line) {
   if (const std::optional<std::string> warning = SerialNumberWarning(line.words())) {
     WriteErrorLine(*warning);
   }
+  const std::optional<std::string> log_file = ProductionLogOption(line);
+  if (line.FindOption(kOptionEachChip)) return RunChipAfterChip(line, log_file);
+  ChipOutcome outcome;
+  const ProductionRecord record = log_file ? RecordTemplate(line) : ProductionRecord{};
+  const auto job = [&](ChipOutcome& chip) {
+    PreparedRun run = PrepareRun(line);
+    return RunJob(line, run, nullptr, chip);
+  };
+  return ExitCodeOf(RunRecorded(job, log_file, record, outcome));
+}
 
-  RunSettings settings;
+PreparedRun PrepareRun(CommandLine& line) {
+  PreparedRun run;
+  RunSettings& settings = run.settings;
   settings.spi_clock = SPIClockOption(line);
   settings.verify = !line.FindOption(kOptionNoVerify);
   // Every file is taken up before the first step that touches the chip, so a missing or bad
@@ -110,21 +147,34 @@ int Run(CommandLine& line) {
   const std::optional<std::string> flash_input = OptionValueOf(line, kOptionWriteFlash);
   const std::optional<std::string> eeprom_output = OptionValueOf(line, kOptionReadEEPROM);
   const std::optional<std::string> eeprom_input = OptionValueOf(line, kOptionWriteEEPROM);
-  MemoryStep flash = PrepareMemoryStep(Memory::kFlash, flash_output, flash_input);
-  MemoryStep eeprom = PrepareMemoryStep(Memory::kEEPROM, eeprom_output, eeprom_input);
-  const ParsedConfigRequest config = ParseConfigRequest(line);
-  if (config.error) {
-    WriteErrorLine(*config.error);
-    return kExitStopped;
-  }
+  run.flash = PrepareMemoryStep(Memory::kFlash, flash_output, flash_input);
+  run.eeprom = PrepareMemoryStep(Memory::kEEPROM, eeprom_output, eeprom_input);
+  ParsedConfigRequest config = ParseConfigRequest(line);
+  if (config.error) throw Error(*config.error);
+  run.config = std::move(config.request);
+  return run;
+}
 
-  if (const std::optional<int> stop = SelectDevice(line)) return *stop;
+// The serial number goes into the record, and counts as used, once a write carrying it begins.
+void NoteSerialNumber(const MemoryStep& step, const RunSettings& settings, ChipTurn* turn,
+                      ChipOutcome& outcome) {
+  if (!settings.serial || settings.serial->memory != step.memory) return;
+  if (!step.input_image || step.output_file) return;
+  outcome.serial_number = settings.serial->value;
+  outcome.serial_digits = settings.serial->width * 2;
+  if (turn != nullptr) turn->stamped = true;
+}
+
+int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& outcome) {
+  RunSettings settings = run.settings;
+  if (const std::optional<int> stop = SelectDevice(line, outcome)) return *stop;
   if (line.FindOption(kOptionSerialAddress)) {
     settings.serial = CheckSerialNumber(line);
     if (!settings.serial) return kExitStopped;
+    if (turn != nullptr && turn->serial_value) settings.serial->value = *turn->serial_value;
   }
   // Fuse and lock values are judged against the device data before anything is erased.
-  if (const std::optional<std::string> refusal = ConfigRequestRefusal(config.request)) {
+  if (const std::optional<std::string> refusal = ConfigRequestRefusal(run.config)) {
     WriteErrorLine(*refusal);
     return kExitStopped;
   }
@@ -134,7 +184,8 @@ int Run(CommandLine& line) {
   if (line.FindOption(kOptionEraseAgain) && !EraseChip(true)) all_succeeded = false;
 
   settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
-  for (MemoryStep* step : {&flash, &eeprom}) {
+  for (MemoryStep* step : {&run.flash, &run.eeprom}) {
+    NoteSerialNumber(*step, settings, turn, outcome);
     switch (RunMemoryStep(*step, settings)) {
       case StepOutcome::kDone:
         break;
@@ -145,9 +196,25 @@ int Run(CommandLine& line) {
         return kExitStopped;
     }
   }
-  all_succeeded = RunConfigSteps(config.request, all_succeeded);
+  all_succeeded = RunConfigSteps(run.config, all_succeeded);
   if (line.FindOption(kOptionReadConfig) && !ReadConfig()) return kExitStopped;
   return all_succeeded ? kExitSuccess : kExitOperationFailed;
+}
+
+// --each-chip: the files are taken up once, then the job runs on chip after chip.
+int RunChipAfterChip(CommandLine& line, const std::optional<std::string>& log_file) {
+  PreparedRun run = PrepareRun(line);
+  const ProductionRecord record = log_file ? RecordTemplate(line) : ProductionRecord{};
+  std::optional<uint32_t> first_serial;
+  uint32_t serial_limit = UINT32_MAX;
+  if (line.FindOption(kOptionSerialAddress) && line.FindOption(kOptionSerialValue)) {
+    first_serial = ParseHexDigits(line.OptionValue());
+    if (line.FindOption(kOptionSerial16Bit)) serial_limit = 0xFFFF;
+  }
+  const auto job = [&](ChipTurn& turn, ChipOutcome& outcome) {
+    return RunJob(line, run, &turn, outcome);
+  };
+  return RunEachChip(job, first_serial, serial_limit, log_file, record);
 }
 
 }  // namespace

@@ -93,6 +93,21 @@ const std::array<const char*, kExitCodeLineCount> kExitCodeLines = {
     "                             (a read-back that differs included).",
 };
 
+const std::array<const char*, kProductionLineLineCount> kProductionLineLines = {
+    "",
+    "Production line:",
+    "  --log <FileName>           Append one production record (CSV: time,",
+    "                             device, files and their SHA-256, serial",
+    "                             number, result) per run to <FileName>.",
+    "",
+    "  --each-chip                Program chip after chip: wait for a chip,",
+    "                             run the operations above, print its result,",
+    "                             wait until it is removed. With -n the serial",
+    "                             number advances by one per chip written; with",
+    "                             --log one record per chip. Ctrl+C ends the",
+    "                             loop; exit code 0 when every chip was OK.",
+};
+
 namespace {
 
 void WriteLines(std::FILE* stream, const char* const* lines, size_t count) {
@@ -111,6 +126,10 @@ void WriteUsage(std::FILE* stream) {
 
 void WriteExitCodes(std::FILE* stream) {
   WriteLines(stream, kExitCodeLines.data(), kExitCodeLines.size());
+}
+
+void WriteProductionLineUsage(std::FILE* stream) {
+  WriteLines(stream, kProductionLineLines.data(), kProductionLineLines.size());
 }
 
 }  // namespace flashet::cmd

@@ -14,9 +14,14 @@ extern const std::array<const char*, kUsageLineCount> kUsageLines;
 // Fuse and lock bytes, reading the configuration back, ELF files: after the 52 lines.
 extern const std::array<const char*, kConfigUsageLineCount> kConfigUsageLines;
 extern const std::array<const char*, kExitCodeLineCount> kExitCodeLines;
+// The options beyond the classic table (--log, --each-chip), in its layout; --help shows them.
+inline constexpr size_t kProductionLineLineCount = 12;
+extern const std::array<const char*, kProductionLineLineCount> kProductionLineLines;
 
 // The 52 usage lines, then the configuration lines, one line each.
 void WriteUsage(std::FILE* stream);
+// An empty line, then the production-line options.
+void WriteProductionLineUsage(std::FILE* stream);
 // An empty line, then the exit codes in the usage text's two-column layout.
 void WriteExitCodes(std::FILE* stream);
 

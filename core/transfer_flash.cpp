@@ -1,10 +1,9 @@
 // Flash programming and reading in 32-byte blocks. Flash is addressed in words on the wire
 // (w = 16 per block); devices with more than 128 KB of flash also get the word address bits 16
 // to 23 through CMD_SET_EXT_ADDRESS whenever a block enters another bank. Pages smaller than a
-// block cannot take the block commands; transfer_small_pages.h writes those.
+// block take one block load per page, the page repeated (transfer_small_pages.h).
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 
 #include "core/chip.h"
@@ -113,18 +112,17 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, const Transfer
   bool page_empty = true;
   bool cancelled = false;
   ExtendedAddress extended(flash_size);
-  std::optional<SmallPageWriter> small_pages;
-  if (paged && page_size < kBlockSize) small_pages.emplace(page_size, HasPollReady());
+  const bool small_pages = paged && page_size < kBlockSize;
   Block block{};
   for (int64_t b = 0; b < blocks; ++b) {
     hooks.progress(Percent(b, blocks));
     const int64_t w = kWordsPerBlock * b;
     extended.Select(w);
     // Small pages are written as soon as they are loaded: none waits for a later block.
-    committed = small_pages.has_value();
+    committed = small_pages;
     image.ReadBytes(kBlockSize, block.data(), kBlockSize * b);
     if (small_pages) {
-      if (!small_pages->WriteBlock(w, block.data(), erase_first)) break;
+      WriteSmallPagesOfBlock(page_size, w, block.data(), erase_first);
     } else if (!(erase_first && IsBlank(block))) {
       // After an erase a blank block is already on the chip.
       if (paged) {
@@ -155,7 +153,6 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, const Transfer
   // after the last check must not leave the last page unwritten behind a successful result.
   if (!committed && paged && !cancelled) SendWritePage(kWordsPerBlock * (blocks - 1));
   LogEmptyLine();
-  if (small_pages && small_pages->LogFailure("Writing Flash failed")) return false;
   return !cancelled;
 }
 

@@ -19,6 +19,7 @@
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
 #include "gui/main_form.h"
+#include "gui/production_log.h"
 #include "gui/progress_form.h"
 #include "gui/serial_number.h"
 #include "hex/vtx_hex_file.h"
@@ -136,12 +137,12 @@ bool TForm1::WriteAndVerify(Memory memory, const TVTXHexFile& image, ProgressWin
 
 void TForm1::BtnWriteFlashClick() {
   const ButtonsBusyGuard busy(*this);
-  WriteFlash();
+  RecordWindowOperation(*this, *dialogs_, WindowOperation::kWriteFlash, [this] { return WriteFlash(); });
 }
 
 void TForm1::BtnWriteEEPROMClick() {
   const ButtonsBusyGuard busy(*this);
-  WriteEEPROM();
+  RecordWindowOperation(*this, *dialogs_, WindowOperation::kWriteEEPROM, [this] { return WriteEEPROM(); });
 }
 
 void TForm1::VerifyMemory(Memory memory) {
@@ -182,14 +183,18 @@ void TForm1::BtnReadEEPROMClick() { ReadMemoryToNewFile(Memory::kEEPROM); }
 
 void TForm1::ActChipEraseExecute() {
   const ButtonsBusyGuard busy(*this);
-  if (SetSlowClock()) EraseChip(true);
+  RecordWindowOperation(*this, *dialogs_, WindowOperation::kChipErase,
+                        [this] { return SetSlowClock() && EraseChip(true); });
 }
 
 void TForm1::ActWriteAllExecute() {
   const ButtonsBusyGuard busy(*this);
   std::optional<bool> result;
   try {
-    result = WriteAllSteps();
+    RecordWindowOperation(*this, *dialogs_, WindowOperation::kWriteAll, [&] {
+      result = WriteAllSteps();
+      return result.value_or(false);
+    });
   } catch (const std::exception& error) {
     dialogs_->ShowMessage(this, MessageIcon::kError, QString::fromUtf8(error.what()));
     result = false;

@@ -8,6 +8,7 @@
 #include "core/memory_image_file.h"
 #include "core/transfer.h"
 #include "gui/dialogs.h"
+#include "gui/production_log.h"
 #include "gui/progress_form.h"
 #include "gui/reg_settings.h"
 #include "hex/vtx_hex_file.h"
@@ -34,7 +35,8 @@ QString DifferenceText(const flashet::TVTXHexFile& chip, const flashet::TVTXHexF
          QString::number(address, 16).toUpper() + ".";
 }
 
-void VerifyFlash(flashet::gui::Dialogs& dialogs, flashet::gui::ProgressWindowScope& progress,
+// True when the chip holds the file.
+bool VerifyFlash(flashet::gui::Dialogs& dialogs, flashet::gui::ProgressWindowScope& progress,
                  const flashet::TVTXHexFile& file_image) {
   flashet::TVTXHexFile chip_image;
   progress.SetText("Reading flash...");
@@ -44,12 +46,51 @@ void VerifyFlash(flashet::gui::Dialogs& dialogs, flashet::gui::ProgressWindowSco
   } catch (const flashet::BlockReadError&) {
     // A failed read-back shows nothing: there is nothing to compare.
   }
-  if (!read) return;
+  if (!read) return false;
   int64_t address = 0;
   if (!chip_image.CompareWith(file_image, address)) {
     dialogs.ShowMessage(&progress.form(), MessageIcon::kError,
                         DifferenceText(chip_image, file_image, address));
+    return false;
   }
+  return true;
+}
+
+std::vector<std::string> QuickWriteOperations(bool erase, bool verify) {
+  std::vector<std::string> operations;
+  if (erase) operations.push_back("erase");
+  operations.push_back("flash");
+  if (verify) operations.push_back("verify");
+  return operations;
+}
+
+// Steps 5 to 12: the clock, the load, the write and the verification. True when the chip holds
+// the file; otherwise `failure` holds the box's text, if one was shown.
+bool WriteAndVerify(flashet::gui::Dialogs& dialogs, const std::string& file_name, bool erase,
+                    bool verify, std::string& failure) {
+  if (!flashet::SetSPIClock(flashet::gui::ReadIntSetting(kClockSetting, kDefaultClockIndex))) {
+    return false;
+  }
+
+  flashet::TVTXHexFile image;
+  uint8_t cancel = 0;
+  // No owner: the progress window shows over the screen, the host's windows stay as they are.
+  flashet::gui::ProgressWindowScope progress(nullptr, &cancel);
+  try {
+    flashet::LoadMemoryImage(flashet::Memory::kFlash, file_name, image);
+  } catch (const flashet::Error& error) {
+    // The file exists but does not load: say why, write nothing.
+    failure = error.what();
+    dialogs.ShowMessage(&progress.form(), MessageIcon::kError, QString::fromUtf8(error.what()));
+    return false;
+  }
+  progress.SetText("Writing flash...");
+  if (!flashet::WriteFlashMemory(image, erase, progress.Hooks())) {
+    failure = "Writing flash failed!";
+    dialogs.ShowMessage(&progress.form(), MessageIcon::kError, "Writing flash failed!");
+    return false;
+  }
+  return !verify || VerifyFlash(dialogs, progress, image);
 }
 
 void RunQuickWriteFlash(const std::string& file_name, bool erase, bool verify,
@@ -68,27 +109,18 @@ void RunQuickWriteFlash(const std::string& file_name, bool erase, bool verify,
     return;
   }
   if (!flashet::FindDeviceByName(device_name)) return;
-  if (!flashet::SetSPIClock(flashet::gui::ReadIntSetting(kClockSetting, kDefaultClockIndex))) {
-    return;
-  }
-
-  flashet::TVTXHexFile image;
-  uint8_t cancel = 0;
-  // No owner: the progress window shows over the screen, the host's windows stay as they are.
-  flashet::gui::ProgressWindowScope progress(nullptr, &cancel);
+  // From here on the call is a write: one production record when the window's value names a file.
+  flashet::gui::RecordedOperation record("FlashetLib", QuickWriteOperations(erase, verify));
+  record.SetFlashFile(file_name);
+  std::string failure;
+  bool ok = false;
   try {
-    flashet::LoadMemoryImage(flashet::Memory::kFlash, file_name, image);
-  } catch (const flashet::Error& error) {
-    // The file exists but does not load: say why, write nothing.
-    dialogs->ShowMessage(&progress.form(), MessageIcon::kError, QString::fromUtf8(error.what()));
-    return;
+    ok = WriteAndVerify(*dialogs, file_name, erase, verify, failure);
+  } catch (const std::exception& error) {
+    record.Finish(false, *dialogs, nullptr, error.what());
+    throw;
   }
-  progress.SetText("Writing flash...");
-  if (!flashet::WriteFlashMemory(image, erase, progress.Hooks())) {
-    dialogs->ShowMessage(&progress.form(), MessageIcon::kError, "Writing flash failed!");
-    return;
-  }
-  if (verify) VerifyFlash(*dialogs, progress, image);
+  record.Finish(ok, *dialogs, nullptr, failure);
 }
 
 }  // namespace

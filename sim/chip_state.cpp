@@ -1,9 +1,12 @@
 #include "sim/chip_state.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -284,6 +287,24 @@ void SaveChipFolderChanges(const std::string& folder, const ChipState& state,
   if (state.flash != saved.flash) WriteMemory(FlashPath(folder), state.flash);
   if (state.eeprom != saved.eeprom) WriteMemory(EepromPath(folder), state.eeprom);
   WriteFileAtomically(DescriptionPath(folder), WriteDescription(state).dump(2) + "\n");
+}
+
+ChipFolderLock::ChipFolderLock(const std::string& folder) {
+  fd_ = ::open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;
+  // Bounded: a holder that never lets go (a test holding the transport open while it runs the
+  // tool) must not hang anybody; after the limit the folder is used unlocked, as before.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+ChipFolderLock::~ChipFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void CheckChipState(const ChipState& state, const std::string& where) {

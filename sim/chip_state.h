@@ -71,6 +71,23 @@ void SaveChipFolder(const std::string& folder, const ChipState& state);
 void SaveChipFolderChanges(const std::string& folder, const ChipState& state,
                            const ChipState& saved);
 
+// Serialises the programs that use one chip folder: the transport holds it from CUSBDevice to
+// CUSBDisconnect, flashet-sim for each command's read, change and write. A chip changed by the
+// tool while a program polls it (a bench waiting for the next chip) is then never overwritten
+// by the program's write-back. An advisory lock (flock) on "<folder>/.lock", released when the
+// object goes; a folder that does not exist yet is not locked, and a lock held for more than
+// 10 s is given up on (the folder is then used unlocked).
+class ChipFolderLock {
+ public:
+  explicit ChipFolderLock(const std::string& folder);
+  ~ChipFolderLock();
+  ChipFolderLock(const ChipFolderLock&) = delete;
+  ChipFolderLock& operator=(const ChipFolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // Throws flashet::Error("<where>: <problem>") when the state breaks a rule a chip folder must
 // keep (sizes, page size, ranges), the same checks LoadChipFolder makes.
 void CheckChipState(const ChipState& state, const std::string& where);

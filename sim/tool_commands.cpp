@@ -139,6 +139,7 @@ void CreateCommand(const Arguments& arguments) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw Error(folder + ": cannot create the folder (" + error.message() + ")");
+  const ChipFolderLock lock(folder);
   SaveChipFolder(folder, chip);
 }
 
@@ -146,6 +147,7 @@ void ShowCommand(const Arguments& arguments, std::ostream& out) {
   ArgumentCursor cursor(arguments, "show");
   const std::string folder = cursor.Folder();
   if (!cursor.Done()) cursor.Unknown(cursor.Next());
+  const ChipFolderLock lock(folder);
   const ChipState chip = LoadChipFolder(folder);
   std::string fuses;
   for (int i = 0; i < chip.fuse_count; ++i) {
@@ -170,6 +172,7 @@ void DumpCommand(const Arguments& arguments) {
   ArgumentCursor cursor(arguments, "dump");
   const std::string folder = cursor.Folder();
   const MemoryChoice choice = ReadMemoryChoice(cursor, "dump");
+  const ChipFolderLock lock(folder);
   const ChipState chip = LoadChipFolder(folder);
   const std::vector<uint8_t>& memory = choice.flash ? chip.flash : chip.eeprom;
   if (static_cast<int64_t>(memory.size()) > TVTXHexFile::ImageCapacity) {
@@ -184,6 +187,7 @@ void LoadCommand(const Arguments& arguments) {
   ArgumentCursor cursor(arguments, "load");
   const std::string folder = cursor.Folder();
   const MemoryChoice choice = ReadMemoryChoice(cursor, "load");
+  const ChipFolderLock lock(folder);
   ChipState chip = LoadChipFolder(folder);
   TVTXHexFile image;
   image.LoadFromFile(choice.file);
@@ -202,6 +206,7 @@ void FaultCommand(const Arguments& arguments) {
   ArgumentCursor cursor(arguments, "fault");
   const std::string folder = cursor.Folder();
   if (cursor.Done()) throw Error("fault: give at least one fault option or --clear");
+  const ChipFolderLock lock(folder);
   ChipState chip = LoadChipFolder(folder);
   // --clear wipes what was set before this command, wherever it stands; faults named with it
   // still apply.
@@ -247,6 +252,7 @@ void SetCommand(const Arguments& arguments) {
   ArgumentCursor cursor(arguments, "set");
   const std::string folder = cursor.Folder();
   if (cursor.Done()) throw Error("set: give at least one of --firmware, --fuses, --lock, --clock, --signature");
+  const ChipFolderLock lock(folder);
   ChipState chip = LoadChipFolder(folder);
   while (!cursor.Done()) {
     const std::string option = cursor.Next();
@@ -287,6 +293,7 @@ void TraceCommand(const Arguments& arguments) {
   const std::string setting = cursor.Done() ? "" : cursor.Next();
   if (setting != "on" && setting != "off") throw Error("trace: give on or off");
   if (!cursor.Done()) cursor.Unknown(cursor.Next());
+  const ChipFolderLock lock(folder);
   ChipState chip = LoadChipFolder(folder);
   chip.trace = setting == "on";
   SaveChipFolder(folder, chip);

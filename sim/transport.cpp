@@ -39,8 +39,12 @@ void Complain(const std::string& line) { std::fprintf(stderr, "flashet-sim: %s\n
 // One open programmer: the chip as loaded, the firmware acting on it, the replies not yet read.
 class OpenProgrammer {
  public:
-  OpenProgrammer(std::string folder, ChipState chip)
-      : folder_(std::move(folder)), saved_(chip), chip_(std::move(chip)), firmware_(chip_) {
+  OpenProgrammer(std::unique_ptr<ChipFolderLock> lock, std::string folder, ChipState chip)
+      : lock_(std::move(lock)),
+        folder_(std::move(folder)),
+        saved_(chip),
+        chip_(std::move(chip)),
+        firmware_(chip_) {
     if (chip_.trace) trace_ = std::make_unique<TraceLog>(folder_ + "/trace.log");
   }
   // A real chip keeps what was programmed even when the host never says goodbye: the folder is
@@ -100,6 +104,8 @@ class OpenProgrammer {
     return true;
   }
 
+  // First, so it is let go last: after the folder was written back.
+  std::unique_ptr<ChipFolderLock> lock_;
   std::string folder_;
   ChipState saved_;
   ChipState chip_;
@@ -141,9 +147,10 @@ int32_t Connect(uint32_t vendor_id, uint32_t product_id) {
     return 0;
   }
   try {
+    auto lock = std::make_unique<ChipFolderLock>(folder);
     ChipState chip = LoadChipFolder(folder);
     if (!IsAttached(chip)) return 0;
-    open_programmer = std::make_unique<OpenProgrammer>(folder, std::move(chip));
+    open_programmer = std::make_unique<OpenProgrammer>(std::move(lock), folder, std::move(chip));
     return 1;
   } catch (const std::exception& failure) {
     Complain(failure.what());

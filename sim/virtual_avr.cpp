@@ -39,15 +39,18 @@ void VirtualAvr::ChipErase() {
   chip_.lock = 0xFF;
 }
 
-void VirtualAvr::LoadPageBuffer(uint32_t word_in_page, const uint8_t* data, size_t count) {
+size_t VirtualAvr::PageBufferIndex(uint64_t byte_address) const {
+  // Page sizes are powers of two: a mask, not a division per byte loaded. A size that is not
+  // still gets a place inside the buffer.
+  const size_t size = page_buffer_.size();
+  if ((size & (size - 1)) == 0) return static_cast<size_t>(byte_address & (size - 1));
+  return static_cast<size_t>(byte_address % size);
+}
+
+void VirtualAvr::LoadPageBuffer(uint32_t word, const uint8_t* data, size_t count) {
   if (!paged()) return;
-  const size_t page_bytes = page_buffer_.size();
-  // The address wraps inside the page buffer, as the chip's does; no division per byte.
-  size_t at = (word_in_page % (page_bytes / 2)) * 2;
-  for (size_t i = 0; i < count; ++i) {
-    page_buffer_[at] = data[i];
-    if (++at == page_bytes) at = 0;
-  }
+  const uint64_t first = uint64_t{word} * 2;
+  for (size_t i = 0; i < count; ++i) page_buffer_[PageBufferIndex(first + i)] = data[i];
 }
 
 bool VirtualAvr::WritePage(uint32_t word_address) {
@@ -143,8 +146,7 @@ uint8_t VirtualAvr::Instruction(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,
     case 0x40:
     case 0x48: {
       if (!paged()) return b2;
-      const size_t page_words = page_buffer_.size() / 2;
-      page_buffer_[(b2 % page_words) * 2 + (b0 == 0x48 ? 1 : 0)] = b3;
+      page_buffer_[PageBufferIndex(uint64_t{word} * 2 + (b0 == 0x48 ? 1 : 0))] = b3;
       return b2;
     }
     case 0x4C: WritePage(word); busy_micros += kFlashPageWriteMicros; return b2;

@@ -34,9 +34,10 @@ class VirtualAvr {
 
   void ChipErase();
 
-  // Page buffer: `count` bytes at the word offset `word_in_page` (taken modulo the page's word
-  // count), wrapping inside the page as the chip's buffer address does.
-  void LoadPageBuffer(uint32_t word_in_page, const uint8_t* data, size_t count);
+  // Page buffer: `count` bytes from the word address `word` on. The chip places every byte by
+  // the low bits of its own address alone (the bits inside one page), so a load longer than the
+  // page comes round to the page's start again and overwrites what was loaded there.
+  void LoadPageBuffer(uint32_t word, const uint8_t* data, size_t count);
   // Commits the page buffer to the page holding `word_address`, then blanks the buffer.
   // False when the device is not paged or the page lies outside the flash.
   bool WritePage(uint32_t word_address);
@@ -63,6 +64,8 @@ class VirtualAvr {
   bool FlashRange(uint64_t address, size_t count) const;
   bool EepromRange(uint64_t address, size_t count) const;
   uint8_t ReadFlashByte(uint32_t address) const;
+  // The buffer byte of flash byte address `byte_address`: its low bits inside the page.
+  size_t PageBufferIndex(uint64_t byte_address) const;
 
   ChipState& chip_;
   std::vector<uint8_t> page_buffer_;

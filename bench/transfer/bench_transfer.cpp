@@ -9,26 +9,17 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <string>
-#include <vector>
 
+#include "bench/transfer/bench_chip.h"
 #include "core/device_database.h"
 #include "core/transfer.h"
 #include "hex/vtx_hex_file.h"
-#include "tests/support/process.h"
-#include "tests/support/stage.h"
 
 namespace {
 
 using flashet::TVTXHexFile;
-
-using flashet::test::SimLibPath;
-using flashet::test::SourceFile;
-using flashet::test::StagedProgram;
+using flashet::bench::BenchChip;
 
 double CpuSeconds() {
   rusage usage{};
@@ -38,46 +29,6 @@ double CpuSeconds() {
   };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
-
-// A chip folder of `device` for the life of the benchmark, the link pointed at it.
-class BenchChip {
- public:
-  explicit BenchChip(const std::string& device)
-      : folder_(std::filesystem::temp_directory_path() /
-                ("flashet-bench-transfer-" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directories(folder_);
-    setenv("FLASHET_LIBPATH", SimLibPath().c_str(), 1);
-    setenv("FLASHET_SIM_CHIP", chip().c_str(), 1);
-    ok_ = Tool({"create", chip(), "--device", device, "--devices", DevicesFile()}) &&
-          flashet::LoadDeviceFile(DevicesFile()) && flashet::FindDeviceByName(device);
-  }
-  ~BenchChip() { std::filesystem::remove_all(folder_); }
-  BenchChip(const BenchChip&) = delete;
-  BenchChip& operator=(const BenchChip&) = delete;
-
-  bool ok() const { return ok_; }
-  bool Trace(bool on) {
-    std::filesystem::remove(chip() + "/trace.log");
-    return Tool({"trace", chip(), on ? "on" : "off"});
-  }
-  int64_t TracedReports() const {
-    std::ifstream trace(chip() + "/trace.log");
-    int64_t reports = 0;
-    std::string line;
-    while (std::getline(trace, line)) reports += line.empty() ? 0 : 1;
-    return reports;
-  }
-
- private:
-  static std::string DevicesFile() { return SourceFile("data/AVR/devices.xml"); }
-  std::string chip() const { return (folder_ / "chip").string(); }
-  static bool Tool(const std::vector<std::string>& arguments) {
-    return flashet::test::RunProcess(StagedProgram("flashet-sim"), arguments, {}).exit_code == 0;
-  }
-
-  std::filesystem::path folder_;
-  bool ok_ = false;
-};
 
 // The fewest reports a write with erase and a read of the whole flash need: one report per
 // block and one per page write; one transaction (out and back) per block read; the extended

@@ -47,16 +47,40 @@ TEST_F(SmallPageTest, IspPageLoadsAndAPageWriteProgramOneSixteenBytePage) {
   EXPECT_EQ(std::count(chip.flash.begin(), chip.flash.end(), 0xFF), 8192 - 16);
 }
 
-// Why such a chip cannot take the block commands: a 32-byte load wraps inside the page buffer,
-// and its second half overwrites the first.
-TEST_F(SmallPageTest, AThirtyTwoByteBlockLoadWrapsInsideTheSixteenBytePage) {
-  OpenProgramming();
-  LoadPage(0, Counting(0));
-  WritePage(0);
-  Close();
-  const sim::ChipState chip = Chip();
-  EXPECT_EQ(Slice(chip.flash, 0, 16), Slice(Bytes(Counting(0)), 16, 16));
-  EXPECT_EQ(Slice(chip.flash, 16, 16), std::vector<uint8_t>(16, 0xFF));
+// The buffer position comes from the low address bits of each byte alone: a 32-byte load into
+// the 16-byte page comes round to the page's start, so its second half wins. A page sent twice
+// in one load fills the buffer exactly; two different pages in one load leave a wrong page.
+TEST_F(SmallPageTest, ABlockLoadPlacesEachByteByTheLowBitsOfItsAddress) {
+  std::vector<uint8_t> page;
+  for (uint8_t i = 0; i < 16; ++i) page.push_back(static_cast<uint8_t>(0xA0 + i));
+  Block twice{};
+  std::copy(page.begin(), page.end(), twice.begin());
+  std::copy(page.begin(), page.end(), twice.begin() + 16);
+  Block from_mid_page{};  // starts at word 4 of the page: bytes 8..15, then 0..15, then 0..7
+  for (size_t i = 0; i < 32; ++i) from_mid_page[i] = page[(8 + i) % 16];
+  struct Case {
+    const char* name;
+    uint8_t word_low;
+    Block load;
+    std::vector<uint8_t> page;
+  };
+  const std::vector<Case> cases = {
+      {"two different halves: the second overwrites the first", 0x18, Counting(0),
+       Slice(Bytes(Counting(0)), 16, 16)},
+      {"the page twice", 0x18, twice, page},
+      {"the page twice from word 4 of it", 0x1C, from_mid_page, page},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeChip(SmallPageChip());
+    OpenProgramming();
+    LoadPage(c.word_low, c.load);
+    WritePage(0x18);
+    Close();
+    const sim::ChipState chip = Chip();
+    EXPECT_EQ(Slice(chip.flash, 0x30, 16), c.page);
+    EXPECT_EQ(std::count(chip.flash.begin(), chip.flash.end(), 0xFF), 8192 - 16);
+  }
 }
 
 TEST_F(SmallPageTest, UnimplementedFuseBitsReadOne) {

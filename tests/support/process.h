@@ -53,6 +53,8 @@ class RunningProcess {
   // Closes the reading end, as a reader that went away would: the child's next write to
   // standard output meets a pipe without a reader.
   void CloseOutput();
+  // The child's process id, for signals; -1 once it was waited for.
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;

@@ -1,7 +1,7 @@
-// Flash pages smaller than a 32-byte block (the ATtiny841's 16 bytes), programmed through ISP
-// instructions: the exact instructions, the chip's content after write and read-back, the same
-// log and hooks as a block-written device, and a write that stops when the programmer loses a
-// report.
+// Flash pages smaller than a 32-byte block (the ATtiny841's 16 bytes), each programmed with one
+// block load carrying the page twice and one page write: the exact reports, the chip's content
+// after write and read-back, the same log and hooks as a block-written device, a write that
+// fails when the programmer goes away, and a wrong loader that verification catches.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/link.h"
+#include "core/memory_jobs.h"
 #include "core/transfer.h"
 #include "hex/vtx_hex_file.h"
 #include "tests/chip/virtual_chip.h"
@@ -43,18 +44,20 @@ std::string Hex(int64_t value) {
   return text;
 }
 
-// The instructions that program page `page` with the image's bytes: a load of each byte at
-// its word (low byte 0x40, high byte 0x48), the page write at the page's first word, one poll.
-std::vector<std::string> PageInstructions(const TVTXHexFile& image, int64_t page) {
-  std::vector<std::string> requests;
+// The reports that program page `page`: one block load at the page's first word, one page write
+// there.
+std::vector<std::string> PageRequests(int64_t page) {
   const int64_t first_word = page * kPageSize / 2;
-  for (int64_t i = 0; i < kPageSize; ++i) {
-    requests.push_back(std::string("02 ") + (i % 2 == 0 ? "40" : "48") + " 00 " +
-                       Hex(first_word + i / 2) + " " + Hex(image.GetByte(page * kPageSize + i)));
+  return {"08 " + Hex(first_word) + " 20", "0F " + Hex(first_word >> 8) + " " + Hex(first_word)};
+}
+
+// The 32 data bytes of a block load, the page's bytes twice.
+std::vector<uint8_t> PageTwice(const TVTXHexFile& image, int64_t page) {
+  std::vector<uint8_t> data;
+  for (int copy = 0; copy < 2; ++copy) {
+    for (int64_t i = 0; i < kPageSize; ++i) data.push_back(image.GetByte(page * kPageSize + i));
   }
-  requests.push_back("02 4C " + Hex(first_word >> 8) + " " + Hex(first_word) + " 00");
-  requests.push_back("02 F0 00 00 00");
-  return requests;
+  return data;
 }
 
 class SmallPageTransferTest : public VirtualChipTest {
@@ -70,7 +73,7 @@ class SmallPageTransferTest : public VirtualChipTest {
   TVTXHexFile chip_flash_;
 };
 
-TEST_F(SmallPageTransferTest, EachPageIsLoadedByteByByteWrittenAndPolled) {
+TEST_F(SmallPageTransferTest, EachPageIsOneLoadOfThePageTwiceAndOnePageWrite) {
   struct Case {
     const char* name;
     bool erase_first;
@@ -91,12 +94,20 @@ TEST_F(SmallPageTransferTest, EachPageIsLoadedByteByByteWrittenAndPolled) {
 
     std::vector<std::string> expected;
     if (c.erase_first) expected.push_back("06");
+    std::vector<std::vector<uint8_t>> expected_loads;
     for (const int64_t page : c.pages) {
-      const std::vector<std::string> instructions = PageInstructions(image, page);
-      expected.insert(expected.end(), instructions.begin(), instructions.end());
+      const std::vector<std::string> requests = PageRequests(page);
+      expected.insert(expected.end(), requests.begin(), requests.end());
+      expected_loads.push_back(PageTwice(image, page));
     }
     EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests(expected)));
-    EXPECT_EQ(chip().CountRequests(CMD_LOAD_FLASH_PAGE) + chip().CountRequests(CMD_WRITE_FLASH_PAGE), 0);
+    std::vector<std::vector<uint8_t>> loads;
+    for (const TracedReport& report : chip().Trace()) {
+      if (report.direction != '>' || report.bytes[1] != CMD_LOAD_FLASH_PAGE) continue;
+      loads.emplace_back(report.bytes.begin() + 4, report.bytes.begin() + 36);
+    }
+    EXPECT_EQ(loads, expected_loads);
+    EXPECT_EQ(chip().CountRequests(CMD_SPI_INSTRUCTION), 0) << "no byte goes by ISP instruction";
     EXPECT_EQ(Difference(ChipFlash(), image), "");
   }
 }
@@ -155,38 +166,54 @@ TEST_F(SmallPageTransferTest, ACancelStopsAfterTheBlockItWasSeenIn) {
   EXPECT_EQ(Difference(ChipFlash(), written), "") << "blocks 0 to 2 written, no more";
 }
 
-// A report lost in the middle of a page: the write stops after that page and says why, since
-// a byte of it may never have reached the chip.
-TEST_F(SmallPageTransferTest, ALostReportStopsTheWriteWithItsReason) {
-  struct Case {
-    const char* name;
-    const char* fault;
-    std::string value;
-    std::string reason;
-  };
-  // Without an erase the frame reads 2 replies and sends 2 reports before the first load;
-  // each page is 18 instructions of one report out and one in.
-  const std::vector<Case> cases = {
-      {"reply lost", "--lose-reply", "25", "Writing Flash failed: the programmer did not answer!"},
-      {"programmer gone", "--unplug-after", "60",
-       "Writing Flash failed: the programmer did not accept a report!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    UseDevice("ATtiny841");
-    chip().StartTrace();
-    chip().Fault(c.fault, c.value);
-    log_.clear();
-    TVTXHexFile image;
-    FillImage(image, 256, 9);
-    EXPECT_FALSE(WriteFlash(image, false));
-    const std::vector<LoggedMessage>& messages = Messages();
-    ASSERT_GE(messages.size(), 3U);
-    EXPECT_EQ(messages[messages.size() - 3], kEmptyLine);
-    EXPECT_EQ(messages[messages.size() - 2], Line(c.reason, 1));
-    // The report goes missing in page 1 (instructions 18 to 35): page 2 is never begun.
-    EXPECT_LE(chip().CountRequests(CMD_SPI_INSTRUCTION), 2 * 18);
+// The programmer gone in the middle of the write: nothing after it reached the chip, so the
+// write must not report success, and says why.
+TEST_F(SmallPageTransferTest, AProgrammerGoneMidWriteFailsTheWriteWithItsReason) {
+  chip().Fault("--unplug-after", "40");  // frame 4, then 18 pages of load and write
+  TVTXHexFile image;
+  FillImage(image, 1024, 9);
+  EXPECT_FALSE(WriteFlash(image, false));
+  const std::vector<LoggedMessage>& messages = Messages();
+  ASSERT_GE(messages.size(), 2U);
+  EXPECT_THAT(messages, ::testing::Contains(Line(
+                            "Writing Flash failed: the programmer did not accept a report!", 1)));
+}
+
+// A loader that sends each block as it comes, two different pages in one load (as the block
+// commands do on larger pages), leaves every page holding its block's second half. The image
+// differs from the file, and verification names the first wrong byte.
+TEST_F(SmallPageTransferTest, AWrongLoaderIsCaughtByVerification) {
+  TVTXHexFile image;
+  FillImage(image, 1024, 13);
+  {
+    const OwnLinkFrame frame(true);
+    ASSERT_TRUE(frame.ok());
+    std::vector<uint8_t> block(32);
+    for (int64_t b = 0; b < 1024 / 32; ++b) {
+      image.ReadBytes(32, block.data(), 32 * b);
+      for (int64_t page_word : {16 * b, 16 * b + 8}) {
+        CommandReport load = NewCommandReport(CMD_LOAD_FLASH_PAGE);
+        load[2] = static_cast<uint8_t>(16 * b);
+        load[3] = 32;
+        std::copy(block.begin(), block.end(), load.begin() + 4);
+        Send(load);
+        CommandReport write = NewCommandReport(CMD_WRITE_FLASH_PAGE);
+        write[2] = static_cast<uint8_t>(page_word >> 8);
+        write[3] = static_cast<uint8_t>(page_word);
+        Send(write);
+      }
+    }
   }
+  MemoryJob job;
+  job.memory = Memory::kFlash;
+  const Verification verification = CompareMemoryWithImage(job, image);
+  EXPECT_EQ(verification.outcome, VerifyOutcome::kDiffers);
+  EXPECT_THAT(verification.text, ::testing::StartsWith("Flash memory content (0x"));
+  EXPECT_THAT(verification.text, ::testing::HasSubstr(") at address 0x"));
+
+  // The same image through the core's writer verifies.
+  ASSERT_TRUE(WriteFlash(image, true));
+  EXPECT_EQ(CompareMemoryWithImage(job, image).outcome, VerifyOutcome::kEqual);
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+#include "core/production_record.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "core/link.h"
+#include "platform/dynlib.h"
+#include "platform/error.h"
+#include "platform/libpath.h"
+#include "transport/programmer_choice.h"
+#include "transport/programmer_list_abi.h"
+
+namespace flashet {
+namespace {
+
+// Closes the descriptor on every way out; the lock goes with it.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct DigestContextFree {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+DigestContext NewSha256() {
+  DigestContext context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    throw Error("SHA-256 is not available!");
+  }
+  return context;
+}
+
+std::string FinishSha256(EVP_MD_CTX* context) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context, digest.data(), &length) != 1) {
+    throw Error("SHA-256 is not available!");
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += kDigits[digest[i] >> 4];
+    text += kDigits[digest[i] & 0x0F];
+  }
+  return text;
+}
+
+bool NeedsQuotes(const std::string& field) {
+  return field.find_first_of(",\"\r\n") != std::string::npos;
+}
+
+std::string Field(const std::string& field) {
+  if (!NeedsQuotes(field)) return field;
+  std::string quoted = "\"";
+  for (const char c : field) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+std::string IsoTime(std::chrono::system_clock::time_point time) {
+  const auto since_epoch = time.time_since_epoch();
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(milliseconds % 1000));
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "+") + part;
+  return text;
+}
+
+std::string RecordError(const std::string& file_name, int error) {
+  return "Production record could not be written to '" + file_name +
+         "': " + std::strerror(error) + ".";
+}
+
+// Writes all of `text` at the file's end. O_APPEND places each write at the end; a regular file
+// takes the whole line in one write, and the loop only matters for a short write (a full disk),
+// which the lock keeps from mixing with another process's line.
+void WriteWhole(int fd, const std::string& text, const std::string& file_name) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw Error(RecordError(file_name, errno));
+    }
+    if (written == 0) throw Error(RecordError(file_name, EIO));
+    done += static_cast<size_t>(written);
+  }
+}
+
+void CollectFirst(void* context, const char* serial_number, const char* device_path) {
+  auto* first = static_cast<std::string*>(context);
+  if (!first->empty()) return;
+  if (serial_number != nullptr && *serial_number != '\0') {
+    *first = serial_number;
+  } else if (device_path != nullptr) {
+    *first = device_path;
+  }
+}
+
+}  // namespace
+
+const std::string& ProductionRecordHeader() {
+  static const std::string header =
+      "time,program,programmer,device,signature,operations,flash_file,flash_sha256,eeprom_file,"
+      "eeprom_sha256,serial_number,result,message,seconds\r\n";
+  return header;
+}
+
+std::string FormatProductionRecord(const ProductionRecord& record) {
+  std::string serial;
+  if (record.serial_number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", record.serial_digits, *record.serial_number);
+    serial = text;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", record.seconds);
+  const std::vector<std::string> fields = {
+      IsoTime(record.time),  record.program,       record.programmer,  record.device,
+      record.signature,      Joined(record.operations), record.flash_file, record.flash_sha256,
+      record.eeprom_file,    record.eeprom_sha256, serial,             record.ok ? "ok" : "failed",
+      record.message,        seconds};
+  std::string line;
+  for (const std::string& field : fields) line += (line.empty() ? "" : ",") + Field(field);
+  // An empty first field alone would make a blank line; the time is never empty.
+  return line + "\r\n";
+}
+
+std::string Sha256Hex(const void* data, size_t size) {
+  const DigestContext context = NewSha256();
+  if (EVP_DigestUpdate(context.get(), data, size) != 1) throw Error("SHA-256 is not available!");
+  return FinishSha256(context.get());
+}
+
+std::string FileSha256(const std::string& file_name) {
+  const FileDescriptor file(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
+  const auto fail = [&](int error) {
+    return Error("Cannot read file '" + file_name + "': " + std::strerror(error) + ".");
+  };
+  if (file.get() < 0) throw fail(errno);
+  const DigestContext context = NewSha256();
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw fail(errno);
+    }
+    if (got == 0) break;
+    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got)) != 1) {
+      throw Error("SHA-256 is not available!");
+    }
+  }
+  return FinishSha256(context.get());
+}
+
+void AppendProductionRecord(const std::string& file_name, const ProductionRecord& record) {
+  const std::string line = FormatProductionRecord(record);
+  const FileDescriptor file(
+      ::open(file_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (file.get() < 0) throw Error(RecordError(file_name, errno));
+  while (::flock(file.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) throw Error(RecordError(file_name, errno));
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throw Error(RecordError(file_name, errno));
+  // Under the lock, so that of two processes starting a file only one writes the header.
+  const std::string text = status.st_size == 0 ? ProductionRecordHeader() + line : line;
+  WriteWhole(file.get(), text, file_name);
+}
+
+std::string ProgrammerForRecord() {
+  if (const std::optional<std::string> wanted = WantedProgrammer()) return *wanted;
+  std::string first;
+  try {
+    const DynamicLibrary library(ResolveLibPath() + "hidport/hidport.so");
+    const auto list = library.ResolveAs<CUSBListFunction>(kListExportName);
+    if (list(kProgrammerVendorId, kProgrammerProductId, &CollectFirst, &first) != 1) return "";
+  } catch (const DynamicLibraryError&) {
+    return "";  // a transport that cannot list: the record leaves the column empty
+  }
+  return first;
+}
+
+}  // namespace flashet
