@@ -306,6 +306,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // hide its result and store settings half-way through it. The window stays.
     event->ignore();
     Message(kCloseRefusedText, kMessageError);
+    // The transfer's progress dots go on in a line of their own, not behind this one.
+    Message("", kMessagePlain);
     return;
   }
   FormClose();

@@ -77,7 +77,7 @@ TEST_F(StartUpFailureTest, AutosuspendThatCannotBeSwitchedOffGivesTheErrorBoxAnd
     OpenWindow();
   }
   ASSERT_EQ(dialogs_->messages.size(), 1u);
-  EXPECT_EQ(dialogs_->messages[0].text,
+  EXPECT_EQ(dialogs_->messages[0].text.toStdString(),
             "Your OS uses Enhanced Power Management mode for Flashet - it will cause problems. "
             "The udev rule installed with Flashet, " + InstalledUdevRulePath() +
                 ", switches it off for the programmer: reload the udev rules (udevadm control "

@@ -89,6 +89,7 @@ TEST_F(WindowFaultsTest, ACloseRequestDuringWriteAllIsRefusedAndWriteAllRunsToIt
   TypeInto("EdFlashFile", QString::fromStdString(SaveImage(*PatternImage(8192), "flash.hex")));
   bool closed_during = true;
   WhileTheProgressWindowShows([&] { closed_during = window().close(); });
+  chip_.StartTrace();
   PressKey(Qt::Key_F4);
   ASSERT_TRUE(seen_);
   EXPECT_FALSE(closed_during);

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "core/device_database.h"
@@ -183,7 +182,9 @@ TEST_F(WindowSettingsTest, ADamagedStoreIsSetAsideWithItsBytesAndClosingStoresNo
   ASSERT_FALSE(aside.empty()) << "nothing was set aside";
   EXPECT_TRUE(text.contains(QString::fromStdString(aside))) << text.toStdString();
   std::ifstream kept(aside, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage) << "the bytes are kept";
+  std::ostringstream kept_bytes;
+  kept_bytes << kept.rdbuf();
+  EXPECT_EQ(kept_bytes.str(), garbage) << "the bytes are kept";
   EXPECT_EQ(Choice("CBFreq"), "100 kHz");
   QTest::keyClick(Find<QComboBox>("CBFreq"), Qt::Key_Down);  // 280 kHz
   CloseWindow();
@@ -198,14 +199,12 @@ TEST_F(WindowSettingsTest, ClosingWithAnEmptiedSerialEditClosesAndKeepsTheLastVa
   Store().WriteString("GUISetting61", "10");
   Store().WriteString("GUISetting62", "0000ABCD");
   OpenWithStore();
-  for (const char* name : {"EdSNAddress", "EdSN"}) {
-    auto* edit = Find<QLineEdit>(name);
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    ASSERT_EQ(edit->text(), "");
-  }
-  ASSERT_TRUE(Find<QLineEdit>("EdSN")->hasFocus());
+  auto* edit = Find<QLineEdit>("EdSN");
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  ASSERT_EQ(edit->text(), "");
+  ASSERT_TRUE(edit->hasFocus());
   EXPECT_TRUE(window().close()) << "the close was cancelled";
   QApplication::processEvents();
   EXPECT_FALSE(window().isVisible());

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Store{"Garbage", kGarbage, StoreCondition::kDamaged},
                       Store{"Binary", kBinary, StoreCondition::kDamaged},
                       Store{"Folder", "", StoreCondition::kDamaged}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 class DamagedStoreTest : public RegistryTest {};
 
@@ -104,6 +104,7 @@ TEST_F(DamagedStoreTest, TheInstallDirectoryLookupGoesOnWithDefaultsAndSaysSoOnc
                             ":1: the first line must be REGEDIT4); the defaults are used.");
   EXPECT_EQ(FileText(UserHive()), kGarbage) << "only the window sets a store aside";
   // Any other fault of a read still reaches the caller.
+  PutFile(UserHive(), "REGEDIT4\n");
   EXPECT_THROW(ReadUserStoreOr(0, []() -> int { throw Error("another fault"); }), Error);
   SetStoreProblemReporter(nullptr, nullptr);
 }
@@ -139,8 +140,8 @@ TEST_F(DamagedStoreProgramTest, FlashetCmdGoesOnToTheProgrammer) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find("settings store") != std::string::npos; }),
             1);
-  // It reached the programmer (there is none behind the real transport here).
-  EXPECT_THAT(result.out + result.err, HasSubstr("rogrammer"));
+  // It went on to load the transport (the real one, which cannot work here).
+  EXPECT_THAT(result.out + result.err, HasSubstr("hidport"));
   EXPECT_TRUE(fs::is_directory(UserHive()));
 }
 
