@@ -1,11 +1,14 @@
 #include "core/memory_jobs.h"
 
+#include <algorithm>
+
 #include "core/device_database.h"
 #include "core/link.h"
 #include "core/memory_image_file.h"
 #include "core/message.h"
 #include "core/transfer.h"
 #include "core/transfer_steps.h"
+#include "platform/error.h"
 #include "platform/hex_text.h"
 
 namespace flashet {
@@ -74,6 +77,18 @@ bool WriteMemoryImage(const MemoryJob& job, const TVTXHexFile& image) {
   return WriteAndVerify(job, image);
 }
 
+bool WriteEEPROMBytesOverChip(const MemoryJob& job, const TVTXHexFile& image, int64_t first) {
+  if (job.memory != Memory::kEEPROM) throw Error("Internal error: only EEPROM bytes are written over the chip.");
+  const int64_t end = image.GetSize();
+  if (first < 0 || first >= end) throw Error("Internal error: no EEPROM bytes to write.");
+  TVTXHexFile merged;
+  // Whole blocks, so the write that follows sends the chip's own bytes around the new ones.
+  const int64_t blocks_end = transfer::CeilDiv(end, transfer::kBlockSize) * transfer::kBlockSize;
+  if (!ReadMemory(job, merged, std::min(blocks_end, MemorySize(Memory::kEEPROM)))) return false;
+  for (int64_t address = first; address < end; ++address) merged.SetByte(image.GetByte(address), address);
+  return WriteAndVerify(job, merged);
+}
+
 bool WriteMemoryFromFile(const MemoryJob& job) {
   if (!SetJobClock(job)) return false;
   const std::unique_ptr<TVTXHexFile> image = LoadJobImage(job);
@@ -85,6 +100,7 @@ Verification CompareMemoryWithImage(const MemoryJob& job, const TVTXHexFile& fil
   try {
     if (!ReadMemory(job, chip_image, VerifyByteCount(job, file_image.GetSize()))) return {};
   } catch (const BlockReadError&) {
+    if (job.verify_read_errors_raise) throw;
     // The core has said so; the chip may well hold the file, but nobody can vouch for it, and
     // the caller goes on to its next step.
     return {};

@@ -5,7 +5,8 @@
 // and save it. A MemoryJob carries each front end's rules (clock, erase, verify, byte counts,
 // serial number, hooks); the messages are the core's own and go through the message sink.
 // File errors and failed block reads of a write or read raise flashet::Error (after the link was
-// closed); a failed read-back during a verification is reported and gives false instead.
+// closed); a failed read-back during a verification is reported and gives false instead, unless
+// the job asks for it to be raised as well.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ struct MemoryJob {
   VerifyCount verify_count = VerifyCount::kFileLength;
   std::optional<SerialPlacement> serial;
   TransferHooks hooks;
+  // A failed block read during a verification raises its error (the window shows it in its
+  // error box) instead of giving kReadFailed (the command line's exit codes rest on that).
+  bool verify_read_errors_raise = false;
 };
 
 // The outcome of comparing the chip with a file image.
@@ -82,12 +86,22 @@ std::unique_ptr<TVTXHexFile> LoadJobImage(const MemoryJob& job);
 // the chip differs from the image. Logs the verification's line.
 bool WriteMemoryImage(const MemoryJob& job, const TVTXHexFile& image);
 
+// Writes only the bytes [first, image.GetSize()) of `image` into the job's EEPROM (a serial
+// number without a file, say) and keeps every other byte as the chip holds it: the blocks from
+// the start of the memory through the last one holding those bytes are read from the chip, the
+// bytes are placed over them and the blocks written back, then verified when the job asks.
+// Calibration data and the like stay. The clock is the caller's (SetJobClock is not run). False
+// when the read, the write or the verification failed or was cancelled (nothing is written
+// after a failed read); a failed block read raises its error as a read does.
+bool WriteEEPROMBytesOverChip(const MemoryJob& job, const TVTXHexFile& image, int64_t first);
+
 // SetJobClock, LoadJobImage, then the write and verification of WriteMemoryImage. The clock comes
 // first: a file is not even loaded for a programmer that does not answer.
 bool WriteMemoryFromFile(const MemoryJob& job);
 
 // Reads back as many bytes as the job's VerifyCount gives for `file_image` and compares. Logs
-// nothing of its own: the caller shows the text where its front end shows such lines.
+// nothing of its own: the caller shows the text where its front end shows such lines. A failed
+// block read gives kReadFailed, or raises when the job says so.
 Verification CompareMemoryWithImage(const MemoryJob& job, const TVTXHexFile& file_image);
 
 // Sets the clock, loads the file and compares the chip with it, logging the verification's line

@@ -51,10 +51,13 @@ bool ReadText(XmlElement parent, std::string_view name, std::string& out) {
   return true;
 }
 
-// An optional number: kept when missing, `fallback` when not integer text.
-void ReadOptionalInteger(XmlElement parent, std::string_view name, int32_t fallback, int32_t& out) {
+// An optional number: kept when missing, `fallback` when not integer text (noted in `unconverted`).
+void ReadOptionalInteger(XmlElement parent, std::string_view name, int32_t fallback, int32_t& out,
+                         std::vector<std::pair<std::string, std::string>>& unconverted) {
   if (const XmlElement child = parent.Child(name)) {
-    out = TryParseIntegerText(child.Text()).value_or(fallback);
+    const std::optional<int32_t> value = TryParseIntegerText(child.Text());
+    if (!value) unconverted.emplace_back(std::string(name), child.Text());
+    out = value.value_or(fallback);
   }
 }
 
@@ -86,12 +89,12 @@ bool ReadRequired(XmlElement root, ProjectSettings& settings) {
 }
 
 void ReadOptional(XmlElement root, ProjectSettings& settings) {
-  ReadOptionalInteger(root, "sn", 0, settings.serial_number);
-  ReadOptionalInteger(root, "snaddr", 0, settings.serial_number_address);
-  ReadOptionalInteger(root, "snlength", 0, settings.serial_number_length);
+  ReadOptionalInteger(root, "sn", 0, settings.serial_number, settings.unconverted_numbers);
+  ReadOptionalInteger(root, "snaddr", 0, settings.serial_number_address, settings.unconverted_numbers);
+  ReadOptionalInteger(root, "snlength", 0, settings.serial_number_length, settings.unconverted_numbers);
   const XmlElement enable = root.Child("snenable");
   settings.serial_number_enabled = enable && TruthValue(enable.Text());
-  ReadOptionalInteger(root, "ispfreq", 1, settings.isp_clock);
+  ReadOptionalInteger(root, "ispfreq", 1, settings.isp_clock, settings.unconverted_numbers);
   const XmlElement store = root.Child("snstore");
   if (!store) {
     settings.serial_number_in_flash = false;

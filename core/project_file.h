@@ -3,6 +3,8 @@
 // byte in a fixed layout (CR LF line ends, no final line end, texts unescaped).
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace flashet {
 
@@ -20,6 +22,10 @@ struct ProjectSettings {
   int32_t serial_number_length = 0;
   bool serial_number_enabled = false;
   bool serial_number_in_flash = false;
+  // Optional numbers whose text was no integer text (or did not fit 32 bits) and that took
+  // their fallback, as element name and text: a front end that must not stamp a made-up
+  // serial number refuses the project on them.
+  std::vector<std::pair<std::string, std::string>> unconverted_numbers;
 };
 
 // Replaces `file_name` atomically; throws Error when it cannot be written (the old file stays),

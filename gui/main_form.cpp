@@ -24,6 +24,7 @@
 #include "gui/logo_picture.h"
 #include "gui/maker_web_site.h"
 #include "gui/project_actions.h"
+#include "gui/settings_store_check.h"
 #include "platform/error.h"
 #include "platform/usb_power.h"
 
@@ -65,6 +66,8 @@ void TForm1::Construct() {
   setMinimumHeight(kMinimumClientHeight);
   resize(width(), kDesignClientHeight);
 
+  // First: the install directory itself may be read from the store.
+  store_usable_ = CheckSettingsStoreAtStartUp(*dialogs_, this);
   if (!OpenMCLibrary()) {
     dialogs_->ShowMessage(this, MessageIcon::kError, "AVR devices data files not found!");
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -225,9 +228,13 @@ bool TForm1::SetSlowClock() { return SetSPIClock(kSlowClockIndex); }
 void TForm1::ActIdentifyMicrocontrollerExecute() {
   const ButtonsBusyGuard busy(*this);
   Signature signature{};
-  if (SetSlowClock() && ReadSignature(signature) &&
-      FindDeviceBySignature(signature[0], signature[1], signature[2])) {
+  if (!SetSlowClock() || !ReadSignature(signature)) return;
+  if (FindDeviceBySignature(signature[0], signature[1], signature[2])) {
     SelectDevInListByName(GetDeviceName());
+  } else {
+    // The failed search left no device current: the list must not show one either.
+    devices_->clearSelection();
+    devices_->setCurrentItem(nullptr);
   }
 }
 
@@ -294,6 +301,15 @@ FuseEditorWidgets TForm1::widgets() const {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (busy_depth_ > 0) {
+    // The operation still holds the chip, the log and the progress window: closing now would
+    // hide its result and store settings half-way through it. The window stays.
+    event->ignore();
+    Message(kCloseRefusedText, kMessageError);
+    // The transfer's progress dots go on in a line of their own, not behind this one.
+    Message("", kMessagePlain);
+    return;
+  }
   FormClose();
   event->accept();
 }
@@ -305,7 +321,7 @@ void TForm1::FormClose() {
   log_sink_.reset();
   // Settings that were never restored are not stored: that would replace the user's own.
   // A store that cannot be written shows its reason; the values before it stay written.
-  if (settings_restored_) RunHandler([this] { settings_->Store(*this); });
+  if (settings_restored_ && store_usable_) RunHandler([this] { settings_->Store(*this); });
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -60,6 +60,10 @@ struct FuseEditorWidgets {
   GlowButton* lock_read = nullptr;     // AdvGlowButton11
 };
 
+// The log line of a close request refused while an operation runs.
+inline constexpr const char* kCloseRefusedText =
+    "An operation is running: the window stays open until it ends or is cancelled.";
+
 // What a host hands the library-hosted window (FlashetLib's ShowProgrammerFormModal): texts as
 // passed; a blank one keeps what the settings restored.
 struct HostedWindowPreset {
@@ -171,6 +175,8 @@ class TForm1 : public QWidget, public FuseEditorHost {
   void BtnSelectFlashFileClick();
   void BtnSelectEEPROMFileClick();
   bool WriteAndVerify(Memory memory, const TVTXHexFile& image, ProgressWindowScope& progress);
+  // An EEPROM write whose image holds only the serial number: only the number's bytes change.
+  bool WriteSerialNumberAlone(const TVTXHexFile& image, ProgressWindowScope& progress);
   void BtnWriteFlashClick();
   void BtnWriteEEPROMClick();
   void VerifyMemory(Memory memory);
@@ -196,6 +202,7 @@ class TForm1 : public QWidget, public FuseEditorHost {
   QString base_caption_;
   bool database_found_ = false;
   bool settings_restored_ = false;
+  bool store_usable_ = true;  // false: a store that could not be read is not written over
   bool closed_ = false;
   bool placed_ = false;
   int busy_depth_ = 0;

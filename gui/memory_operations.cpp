@@ -3,6 +3,7 @@
 // and Write all (F4).
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <array>
@@ -115,6 +116,7 @@ bool TForm1::WriteEEPROM() {
   if (!serial_number_->PlaceAndAdvance(image)) return false;
   // Only now: a box about the file or the number never sits under the progress window.
   ProgressWindowScope progress(this, &cancel_flag_);
+  if (file_name.isEmpty()) return WriteSerialNumberAlone(image, progress);
   return WriteAndVerify(Memory::kEEPROM, image, progress);
 }
 
@@ -131,8 +133,23 @@ bool TForm1::WriteAndVerify(Memory memory, const TVTXHexFile& image, ProgressWin
   MemoryJob job;
   job.memory = memory;
   job.verify_count = VerifyCount::kFileLength;
+  job.verify_read_errors_raise = true;
   job.hooks = hooks;
   return LogVerification(CompareMemoryWithImage(job, image));
+}
+
+bool TForm1::WriteSerialNumberAlone(const TVTXHexFile& image, ProgressWindowScope& progress) {
+  // The number is the image's last bytes; the rest of the EEPROM (calibration data kept by
+  // EESAVE, say) must come back from the chip as it was.
+  const int width = findChild<QComboBox*>("CBSNnob")->currentText() == "2" ? 2 : 4;
+  progress.SetText(WritingText(Memory::kEEPROM));
+  MemoryJob job;
+  job.memory = Memory::kEEPROM;
+  job.verify = IsChecked("CBVerifyEEPROM");
+  job.verify_count = VerifyCount::kFileLength;
+  job.verify_read_errors_raise = true;
+  job.hooks = progress.Hooks();
+  return WriteEEPROMBytesOverChip(job, image, image.GetSize() - width);
 }
 
 void TForm1::BtnWriteFlashClick() {
@@ -156,6 +173,7 @@ void TForm1::VerifyMemory(Memory memory) {
   MemoryJob job;
   job.memory = memory;
   job.verify_count = memory == Memory::kFlash ? VerifyCount::kFileLengthInBlocks : VerifyCount::kFileLength;
+  job.verify_read_errors_raise = true;
   job.hooks = progress.Hooks();
   LogVerification(CompareMemoryWithImage(job, image));
 }
@@ -171,7 +189,10 @@ void TForm1::ReadMemoryToNewFile(Memory memory) {
   request.filter = kFlashFilter;
   request.default_suffix = "hex";
   const std::optional<QString> path = dialogs_->ChooseFile(this, request);
-  if (!path || !SetSelectedClock()) return;
+  if (!path) return;
+  // A folder that cannot take the file says so now, not after the whole memory was read.
+  TVTXHexFile::CheckCanSaveTo(path->toStdString());
+  if (!SetSelectedClock()) return;
   TVTXHexFile image;
   ProgressWindowScope progress(this, &cancel_flag_);
   progress.SetText(ReadingText(memory));

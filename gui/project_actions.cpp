@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
+#include "gui/isp_clock_choice.h"
 #include "gui/main_form.h"
 #include "gui/named_control.h"
 #include "platform/error.h"
@@ -88,12 +88,8 @@ void ApplyProject(TForm1& window, const ProjectSettings& project) {
   editor.OnExtendedFuseBitChange();
   editor.SetPanelValue(project.lock, *panels.lock_panel);
   editor.OnLockBitChange();
-  {
-    // The clock goes to the programmer with the next memory operation.
-    auto& clock = NamedControl<QComboBox>(window, "CBFreq");
-    const QSignalBlocker quiet(clock);
-    clock.setCurrentIndex(project.isp_clock);
-  }
+  // The clock goes to the programmer with the next memory operation.
+  ChooseRememberedIspClock(NamedControl<QComboBox>(window, "CBFreq"), project.isp_clock);
   NamedControl<QCheckBox>(window, "CBSN").setChecked(project.serial_number_enabled);
   NamedControl<QLineEdit>(window, "EdSN").setText(QString::number(project.serial_number));
   NamedControl<QLineEdit>(window, "EdSNAddress").setText(QString::number(project.serial_number_address));
@@ -108,12 +104,19 @@ void ApplyProject(TForm1& window, const ProjectSettings& project) {
   }
 }
 
-// A number longer than its edit allows would be cut short by the edit, silently changing the
-// serial number the next chip gets; the project's message for it, or nothing when it fits.
-std::optional<QString> TooLongFor(TForm1& window, const char* edit, int32_t value, const char* field) {
+// A number longer than its edit allows would be cut short by the edit, a negative one fails at
+// the next write, and one that was no number at all (too big for 32 bits, say) was read as 0:
+// each would silently change the serial number the next chip gets. The project's message for
+// it, or nothing when it fits.
+std::optional<QString> MisfitIn(TForm1& window, const ProjectSettings& project, const char* item,
+                                const char* edit, int32_t value, const char* field) {
+  const auto misfit = [field](const QString& text) { return QString(field) + " " + text + " from project file does not fit its field!"; };
+  for (const auto& [name, text] : project.unconverted_numbers) {
+    if (name == item) return misfit(QString::fromStdString(text).trimmed());
+  }
   const QString text = QString::number(value);
-  if (text.size() <= NamedControl<QLineEdit>(window, edit).maxLength()) return std::nullopt;
-  return QString(field) + " " + text + " from project file does not fit its field!";
+  if (value < 0 || text.size() > NamedControl<QLineEdit>(window, edit).maxLength()) return misfit(text);
+  return std::nullopt;
 }
 
 // Outputs the file does not hold keep these: texts empty, numbers, bytes and flags 0.
@@ -134,9 +137,12 @@ void SaveProject(TForm1& window) {
   request.title = "Save settings";
   request.filter = kSaveFilter;
   request.default_suffix = kProjectSuffix;
+  // Before the dialog: an edit that cannot go into the project is refused before the user
+  // has chosen where to save it.
+  const ProjectSettings project = CollectProject(window);
   const std::optional<QString> path = window.dialogs().ChooseFile(&window, request);
   if (!path) return;
-  SaveProjectFile(path->toStdString(), CollectProject(window));
+  SaveProjectFile(path->toStdString(), project);
   window.ShowProjectInCaption(*path);
 }
 
@@ -155,8 +161,8 @@ void LoadProject(TForm1& window) {
     return;
   }
   for (const std::optional<QString>& misfit :
-       {TooLongFor(window, "EdSN", project.serial_number, "Serial number"),
-        TooLongFor(window, "EdSNAddress", project.serial_number_address, "Start address")}) {
+       {MisfitIn(window, project, "sn", "EdSN", project.serial_number, "Serial number"),
+        MisfitIn(window, project, "snaddr", "EdSNAddress", project.serial_number_address, "Start address")}) {
     if (misfit) {
       window.dialogs().ShowMessage(&window, MessageIcon::kError, *misfit);
       return;

@@ -129,7 +129,10 @@ bool SerialNumberPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == address_ || watched == number_)) {
     if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Minus) return true;
   }
-  if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event))) {
+  // A window on its way out checks nothing: closing must never fail on an edit's check (the
+  // settings keep the last valid number).
+  if (event->type() == QEvent::FocusOut && IsLeavingTheControl(*static_cast<QFocusEvent*>(event)) &&
+      window_.isVisible()) {
     try {
       if (watched == address_ || watched == byte_count_) EdSNAddressExit();
       if (watched == number_) EdSNExit();

@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <string>
 
 #include "gui/device_list.h"
+#include "gui/isp_clock_choice.h"
 #include "gui/main_form.h"
 #include "gui/named_control.h"
+#include "gui/serial_number.h"
+#include "platform/error.h"
 
 namespace flashet::gui {
 namespace {
@@ -30,8 +32,6 @@ enum Setting : int {
   kSerialInEEPROM = 65,
 };
 
-constexpr int kDefaultIspClock = 3;  // "100 kHz"
-
 QString Text(int number) { return QString::fromStdString(ReadStrSetting(number, "")); }
 std::string Text(const QLineEdit& edit) { return edit.text().toStdString(); }
 
@@ -45,18 +45,30 @@ void RestoreDeviceIndex(DeviceList& devices) {
   devices.SelectRow(stored < devices.count() ? stored : 0);
 }
 
+bool HoldsNumber(const QLineEdit& edit) {
+  try {
+    ParseHexEdit(edit.text());
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+// An edit that holds no number (emptied just before closing, say) keeps the last valid value
+// stored; only a first start with nothing stored yet stores it as it stands.
+void StoreNumberEdit(int number, const QLineEdit& edit) {
+  if (!HoldsNumber(edit) && !ReadStrSetting(number, "").empty()) return;
+  WriteStrSetting(number, Text(edit));
+}
+
 }  // namespace
 
 void RegistryWindowSettings::Restore(TForm1& window) {
   NamedControl<QCheckBox>(window, "CBVerifyFlashAfterProgramming").setChecked(ReadBoolSetting(kVerifyFlash, false));
   NamedControl<QCheckBox>(window, "CBEraseFlashBeforeProgramming").setChecked(ReadBoolSetting(kEraseFlash, false));
   NamedControl<QCheckBox>(window, "CBVerifyEEPROM").setChecked(ReadBoolSetting(kVerifyEEPROM, false));
-  {
-    // The clock goes to the programmer with the next operation, not at start-up.
-    auto& clock = NamedControl<QComboBox>(window, "CBFreq");
-    const QSignalBlocker quiet(clock);
-    clock.setCurrentIndex(ReadIntSetting(kIspClock, kDefaultIspClock));
-  }
+  // The clock goes to the programmer with the next operation, not at start-up.
+  ChooseRememberedIspClock(NamedControl<QComboBox>(window, "CBFreq"), ReadIntSetting(kIspClock, kDefaultIspClock));
   NamedControl<QLineEdit>(window, "EdFlashFile").setText(Text(kFlashFile));
   NamedControl<QLineEdit>(window, "EdEEPROMFile").setText(Text(kEEPROMFile));
   RestoreDeviceIndex(NamedControl<DeviceList>(window, "LvDevices"));
@@ -82,8 +94,8 @@ void RegistryWindowSettings::Store(TForm1& window) {
   if (serial_ == SerialNumberSettings::kLeftAlone) return;
 
   WriteBoolSetting(kSerialEnabled, NamedControl<QCheckBox>(window, "CBSN").isChecked());
-  WriteStrSetting(kSerialAddress, Text(NamedControl<QLineEdit>(window, "EdSNAddress")));
-  WriteStrSetting(kSerialNumber, Text(NamedControl<QLineEdit>(window, "EdSN")));
+  StoreNumberEdit(kSerialAddress, NamedControl<QLineEdit>(window, "EdSNAddress"));
+  StoreNumberEdit(kSerialNumber, NamedControl<QLineEdit>(window, "EdSN"));
   WriteIntSetting(kSerialByteCount, NamedControl<QComboBox>(window, "CBSNnob").currentIndex());
   WriteBoolSetting(kSerialInFlash, NamedControl<QRadioButton>(window, "RBSNFlash").isChecked());
   WriteBoolSetting(kSerialInEEPROM, NamedControl<QRadioButton>(window, "RBSNEEPROM").isChecked());

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/registry.h"
+#include "platform/registry_fallback.h"
 
 namespace flashet {
 namespace {
@@ -23,13 +24,16 @@ std::string WithTrailingSlash(std::string folder) {
 bool UsableSetting(const char* value) { return value != nullptr && value[0] == '/'; }
 
 // The install directory the user's registry names, or nothing.
+// A damaged or unreadable store names none: the program goes on with its install directory.
 std::optional<std::string> LibPathFromRegistry() {
-  const std::optional<RegistryKey> key =
-      RegistryKey::Open(RegistryRoot::kCurrentUser, "Software\\Tarvel\\TarvelAVRProg2");
-  if (!key) return std::nullopt;
-  std::optional<std::string> value = key->ReadString("LibPath");
-  if (!value || !UsableSetting(value->c_str())) return std::nullopt;
-  return value;
+  return ReadUserStoreOr(std::optional<std::string>(), []() -> std::optional<std::string> {
+    const std::optional<RegistryKey> key =
+        RegistryKey::Open(RegistryRoot::kCurrentUser, "Software\\Tarvel\\TarvelAVRProg2");
+    if (!key) return std::nullopt;
+    std::optional<std::string> value = key->ReadString("LibPath");
+    if (!value || !UsableSetting(value->c_str())) return std::nullopt;
+    return value;
+  });
 }
 
 std::filesystem::path RunningProgram() {

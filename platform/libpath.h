@@ -7,6 +7,7 @@
 //      or the folder of the shared library that contains this code (FlashetLib.so).
 // Never the working folder: a library planted there must not run. An empty or relative
 // setting is passed over. The result always ends with '/'.
+// A damaged or unreadable user store counts as naming none (said once, see registry_fallback.h).
 #include <string>
 
 namespace flashet {

@@ -53,6 +53,15 @@ bool IsDeviceGone(int error_number) { return error_number == ENOENT || error_num
 
 }  // namespace
 
+std::string InstalledUdevRulePath() { return FLASHET_UDEV_RULE_PATH; }
+
+std::string EnhancedPowerManagementError() {
+  return "Your OS uses Enhanced Power Management mode for Flashet - it will cause problems. "
+         "The udev rule installed with Flashet, " + InstalledUdevRulePath() +
+         ", switches it off for the programmer: reload the udev rules (udevadm control --reload) "
+         "and plug the programmer in again.";
+}
+
 std::string UsbSysfsRoot() {
   const char* moved = std::getenv("FLASHET_SYSFS_USB_ROOT");
   if (moved != nullptr && moved[0] != '\0') return moved;
@@ -88,7 +97,7 @@ void DisableEnhancedPowerManagement(const std::string& device_folder) {
   if (fd < 0) {
     const int error_number = errno;
     if (IsDeviceGone(error_number)) return;
-    if (IsMissingRights(error_number)) throw Error(kEnhancedPowerManagementError);
+    if (IsMissingRights(error_number)) throw Error(EnhancedPowerManagementError());
     throw Error(file + ": " + std::strerror(error_number));
   }
   constexpr std::string_view kOn = "on";
@@ -102,7 +111,7 @@ void DisableEnhancedPowerManagement(const std::string& device_folder) {
   const int error_number = write_error != 0 ? write_error : close_error;
   if (error_number != 0) {
     if (IsDeviceGone(error_number)) return;
-    if (IsMissingRights(error_number)) throw Error(kEnhancedPowerManagementError);
+    if (IsMissingRights(error_number)) throw Error(EnhancedPowerManagementError());
     throw Error(file + ": " + std::strerror(error_number));
   }
   if (short_write) throw Error(file + ": the setting was written only in part");

@@ -11,11 +11,14 @@
 
 namespace flashet {
 
-// What the user reads when the setting cannot be cleared for lack of rights.
-inline constexpr const char* kEnhancedPowerManagementError =
-    "Your OS uses Enhanced Power Management mode for Flashet - it will cause problems. "
-    "Restart this application as administrator in order to fix this issue (you need to do it "
-    "once).";
+// Where the udev rule installed with Flashet lies: it lets the user open the programmer and
+// keeps its autosuspend off, so the start-up check finds nothing to do.
+std::string InstalledUdevRulePath();
+
+// What the user reads when the setting cannot be cleared for lack of rights. The advice is the
+// installed udev rule: on Linux "restart as administrator" would mean a desktop program run
+// as root.
+std::string EnhancedPowerManagementError();
 
 std::string UsbSysfsRoot();
 
@@ -26,7 +29,7 @@ std::vector<std::string> ProgrammerUsbDevices(const std::string& sysfs_root);
 // 1 for "auto", 0 for "on"; absent when power/control is missing or holds anything else.
 std::optional<std::int32_t> ReadEnhancedPowerManagement(const std::string& device_folder);
 
-// Writes "on" to power/control. Without write access: Error(kEnhancedPowerManagementError);
+// Writes "on" to power/control. Without write access: Error(EnhancedPowerManagementError());
 // a device unplugged meanwhile is passed over; any other failure names the file and reason.
 void DisableEnhancedPowerManagement(const std::string& device_folder);
 

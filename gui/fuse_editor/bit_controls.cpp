@@ -22,7 +22,21 @@ void ForEachBitControl(const QWidget& panel, OnList on_list, OnSwitch on_switch)
   }
 }
 
+constexpr const char* kProtectedProperty = "flashetProtectedField";
+
+bool ListWouldChange(const TFBAdvComboBox& list, uint8_t value) {
+  return (list.GetValue() & list.Mask) != (value & list.Mask);
+}
+
+bool SwitchWouldChange(const TFBHTMLCheckBox& box, uint8_t value) {
+  return box.isChecked() != ((value & box.Mask) == 0);
+}
+
 }  // namespace
+
+void MarkProtectedField(QWidget& control) { control.setProperty(kProtectedProperty, true); }
+
+bool IsProtectedField(const QWidget& control) { return control.property(kProtectedProperty).toBool(); }
 
 uint8_t PanelBitValue(const QWidget& panel) {
   uint8_t value = 0xFF;
@@ -37,6 +51,27 @@ void SetPanelBits(QWidget& panel, uint8_t value) {
   ForEachBitControl(
       panel, [&](TFBAdvComboBox& list) { list.SetValue(value); },
       [&](TFBHTMLCheckBox& box) { box.SetValue(value); });
+}
+
+QStringList SetPanelBitsKeepingProtected(QWidget& panel, uint8_t value) {
+  QStringList kept;
+  ForEachBitControl(
+      panel,
+      [&](TFBAdvComboBox& list) {
+        if (IsProtectedField(list) && ListWouldChange(list, value)) {
+          kept.append(list.objectName());
+        } else {
+          list.SetValue(value);
+        }
+      },
+      [&](TFBHTMLCheckBox& box) {
+        if (IsProtectedField(box) && SwitchWouldChange(box, value)) {
+          kept.append(box.objectName());
+        } else {
+          box.SetValue(value);
+        }
+      });
+  return kept;
 }
 
 int PanelBitControlCount(const QWidget& panel) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/fuse_definitions.h"
+#include "gui/fuse_editor/bit_controls.h"
 #include "gui/fuse_editor/fb_adv_combo_box.h"
 #include "gui/fuse_editor/fb_html_check_box.h"
 
@@ -119,6 +120,7 @@ void AddList(QWidget& panel, const QLabel& label, const FieldDescription& field,
   list->addItems(texts);
   list->view()->setMinimumWidth(drop_down_width);
   list->setEnabled(field.enabled);
+  if (!field.enabled) MarkProtectedField(*list);
   list->SetMask(field.mask);
   list->SetChangeHandler(handler);
   list->setCurrentIndex(field.default_index);
@@ -134,6 +136,7 @@ void AddCheckBox(QWidget& panel, const QLabel& label, const FieldDescription& fi
   const int top = label.y() + label.height() / 2 - height / 2 - 2;
   box->setGeometry(kControlLeft, top, kCheckBoxWidth, height);
   box->setEnabled(field.enabled);
+  if (!field.enabled) MarkProtectedField(*box);
   box->SetMask(field.mask);
   box->SetClickHandler(handler);
   box->setChecked(field.default_checked);

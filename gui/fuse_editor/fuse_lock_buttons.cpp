@@ -65,7 +65,7 @@ void FuseLockEditor::AdvGlowButton3Click() {
   // Bytes the device lacks were not read and leave their panels alone.
   const int count = GetFuseByteCount();
   for (size_t k = 0; k < static_cast<size_t>(count) && k < chip.size(); ++k) {
-    SetPanelValue(chip[k], *widgets_.fuse_panels[k]);
+    SetPanelValueFromChip(chip[k], *widgets_.fuse_panels[k]);
   }
 }
 
@@ -91,7 +91,7 @@ void FuseLockEditor::AdvGlowButton11Click() {
   if (!host_.SetSlowClock()) return;
   uint8_t chip = 0xFF;
   if (!ReadLockByte(chip, true)) return;
-  SetPanelValue(chip, *widgets_.lock_panel);
+  SetPanelValueFromChip(chip, *widgets_.lock_panel);
 }
 
 }  // namespace flashet::gui

@@ -11,6 +11,7 @@
 
 #include "core/fuse_definitions.h"
 #include "core/integer_text.h"
+#include "core/message.h"
 #include "gui/dialogs.h"
 #include "gui/fuse_editor/bit_controls.h"
 #include "gui/fuse_editor/bit_panel_builder.h"
@@ -46,7 +47,18 @@ FuseLockEditor::FuseLockEditor(const FuseLockWidgets& widgets, FuseEditorHost& h
 
 uint8_t FuseLockEditor::GetPanelValue(const QWidget& panel) const { return PanelBitValue(panel); }
 
-void FuseLockEditor::SetPanelValue(uint8_t value, QWidget& panel) { SetPanelBits(panel, value); }
+void FuseLockEditor::SetPanelValue(uint8_t value, QWidget& panel) {
+  const QStringList kept = SetPanelBitsKeepingProtected(panel, value);
+  if (kept.isEmpty()) return;
+  const QString line = kept.size() == 1
+                           ? "Protected fuse bit " + kept.front() + " kept its state."
+                           : "Protected fuse bits " + kept.join(", ") + " kept their state.";
+  Message(line.toStdString(), kMessagePlain);
+}
+
+void FuseLockEditor::SetPanelValueFromChip(uint8_t value, QWidget& panel) {
+  SetPanelBits(panel, value);
+}
 
 void FuseLockEditor::OnFuseBitChange(const QWidget& panel, QLineEdit& edit) {
   edit.setText("0x" + HexByte(GetPanelValue(panel)));
@@ -70,6 +82,7 @@ void FuseLockEditor::EditFBExit(QLineEdit& edit, QWidget& panel, const QString& 
   const auto value = static_cast<uint8_t>(*typed & 0xFF);
   try {
     SetPanelValue(value, panel);
+    (this->*refresh)();
   } catch (const std::exception& error) {
     host_.dialogs().ShowMessage(DialogParent(), MessageIcon::kError,
                                 QString::fromUtf8(error.what()));

@@ -31,7 +31,11 @@ class FuseLockEditor : public QObject {
   FuseLockEditor(const FuseLockWidgets& widgets, FuseEditorHost& host, QObject* parent = nullptr);
 
   uint8_t GetPanelValue(const QWidget& panel) const;
+  // A byte from the user or a project: protected fields keep their state, and the log says in
+  // one line which ones were kept.
   void SetPanelValue(uint8_t value, QWidget& panel);
+  // A byte read from the chip: every field shows it, protected ones included.
+  void SetPanelValueFromChip(uint8_t value, QWidget& panel);
 
   // Edit text := "0x" + the panel's byte; then the caption's modified marker.
   void OnFuseBitChange(const QWidget& panel, QLineEdit& edit);
@@ -41,9 +45,10 @@ class FuseLockEditor : public QObject {
   void OnLockBitChange();
 
   using RefreshHandler = void (FuseLockEditor::*)();
-  // Applies the byte typed into `edit` to `panel`. Text that is no integer text puts
-  // `saved_text` back and applies that (a saved text that is no number throws). An error while
-  // setting the controls is shown in a box and `refresh` then shows the controls' byte.
+  // Applies the byte typed into `edit` to `panel`, then `refresh` shows the byte as it will be
+  // written (protected fields kept). Text that is no integer text puts `saved_text` back and
+  // applies that (a saved text that is no number throws). An error while setting the controls
+  // is shown in a box and `refresh` then shows the controls' byte.
   void EditFBExit(QLineEdit& edit, QWidget& panel, const QString& saved_text,
                   RefreshHandler refresh);
 

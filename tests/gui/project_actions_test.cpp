@@ -191,6 +191,8 @@ TEST_F(ProjectActionsTest, SerialEditsWithHexadecimalLettersRefuseToSave) {
     EXPECT_EQ(dialogs_->messages[0].text, refused.message);
     EXPECT_EQ(dialogs_->messages[0].icon, gui::MessageIcon::kError);
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(dialogs_->file_requests.empty()) << "refused only after the save dialog";
+    dialogs_->file_answers.clear();
     EXPECT_EQ(window().windowTitle(), window().BaseCaption());
     TypeInto(Edit(refused.edit), "");
     PressSpace(*Find<QCheckBox>("CBSN"));
@@ -290,6 +292,58 @@ TEST_F(ProjectActionsTest, ASerialNumberLongerThanItsEditChangesNothing) {
   LoadFrom(path);
   EXPECT_EQ(Edit("EdSN").text(), "12345678");
   EXPECT_EQ(Edit("EdSNAddress").text(), "123456");
+}
+
+// A number that is no 32-bit number was read as 0 and a negative one failed at the next write:
+// either would change the serial number the next chip gets without a word.
+TEST_F(ProjectActionsTest, SerialNumbersThatAreNoneOrNegativeChangeNothing) {
+  struct Case {
+    const char* sn;
+    const char* snaddr;
+    const char* message;
+  };
+  const std::vector<QString> before = Snapshot();
+  const std::string path = chip_.file("misfit.avp");
+  for (const Case& misfit :
+       {Case{"99999999999", "16", "Serial number 99999999999 from project file does not fit its field!"},
+        Case{"-5", "16", "Serial number -5 from project file does not fit its field!"},
+        Case{"12", "-1", "Start address -1 from project file does not fit its field!"},
+        Case{"12", "0x1FFFFFFFF", "Start address 0x1FFFFFFFF from project file does not fit its field!"}}) {
+    SCOPED_TRACE(misfit.message);
+    WriteBytes(path, ProjectText("ATtiny85", "217", true, misfit.sn, misfit.snaddr));
+    dialogs_->messages.clear();
+    LoadFrom(path);
+    EXPECT_THAT(dialogs_->MessageTexts(), ElementsAre(misfit.message));
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// A clock number the list lacks would leave it blank and fail every operation.
+TEST_F(ProjectActionsTest, AnIspClockOutOfRangeFallsBackTo100kHzAndSaysSo) {
+  const std::string path = chip_.file("clock.avp");
+  for (const char* clock : {"9", "-1"}) {
+    SCOPED_TRACE(clock);
+    std::string text = ProjectText("ATmega328P");
+    text.replace(text.find("<ispfreq>4<"), 11, std::string("<ispfreq>") + clock + "<");
+    WriteBytes(path, text);
+    dialogs_->messages.clear();
+    LoadFrom(path);
+    EXPECT_TRUE(dialogs_->messages.empty());
+    EXPECT_EQ(Find<QComboBox>("CBFreq")->currentText(), "100 kHz");
+    EXPECT_THAT(LogTexts(window()),
+                ::testing::Contains("There is no ISP clock number " + QString(clock) + "; 100 kHz is used instead."));
+  }
+  EXPECT_EQ(Find<QComboBox>("CBFreq")->currentIndex(), 3) << "every operation has its clock again";
+}
+
+// A project cannot unprogram SPIEN or program RSTDISBL: the chip would leave ISP for good.
+TEST_F(ProjectActionsTest, AProjectNeverChangesAProtectedFuseField) {
+  const std::string path = chip_.file("bricking.avp");
+  WriteBytes(path, ProjectText("ATmega328P", "89"));  // 0x59: RSTDISBL programmed
+  LoadFrom(path);
+  EXPECT_TRUE(dialogs_->messages.empty());
+  EXPECT_EQ(Edit("EditFBHigh").text(), "0xD9");
+  EXPECT_THAT(LogTexts(window()), ::testing::Contains("Protected fuse bit RSTDISBL kept its state."));
 }
 
 TEST_F(ProjectActionsTest, TheCaptionShowsTheProjectAndMarksChangesUntilSaved) {

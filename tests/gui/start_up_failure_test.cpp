@@ -77,10 +77,11 @@ TEST_F(StartUpFailureTest, AutosuspendThatCannotBeSwitchedOffGivesTheErrorBoxAnd
     OpenWindow();
   }
   ASSERT_EQ(dialogs_->messages.size(), 1u);
-  EXPECT_EQ(dialogs_->messages[0].text,
+  EXPECT_EQ(dialogs_->messages[0].text.toStdString(),
             "Your OS uses Enhanced Power Management mode for Flashet - it will cause problems. "
-            "Restart this application as administrator in order to fix this issue (you need to "
-            "do it once).");
+            "The udev rule installed with Flashet, " + InstalledUdevRulePath() +
+                ", switches it off for the programmer: reload the udev rules (udevadm control "
+                "--reload) and plug the programmer in again.");
   EXPECT_EQ(dialogs_->messages[0].icon, gui::MessageIcon::kError);
   EXPECT_EQ(Control(locked), "auto");
   EXPECT_EQ(Control(later), "auto") << "later programmers wait for the next start";

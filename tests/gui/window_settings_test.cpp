@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -148,6 +149,68 @@ TEST_F(WindowSettingsTest, OddStoredValuesGiveDefaultsOrTheFirstDevice) {
   EXPECT_TRUE(Checked("RBSNEEPROM"));
   EXPECT_EQ(SelectedDevice(), Find<QListWidget>("LvDevices")->item(0)->text());
   EXPECT_EQ(QString::fromStdString(GetDeviceName()), SelectedDevice());
+}
+
+TEST_F(WindowSettingsTest, AStoredIspClockOutOfRangeFallsBackTo100kHzAndSaysSo) {
+  for (const int stored : {9, -1}) {
+    SCOPED_TRACE(stored);
+    Store().WriteInteger("GUISetting21", stored);
+    OpenWithStore();
+    EXPECT_EQ(Choice("CBFreq"), "100 kHz");
+    EXPECT_THAT(LogTexts(window()),
+                ::testing::Contains("There is no ISP clock number " + QString::number(stored) + "; 100 kHz is used instead."));
+    CloseWindow();
+    EXPECT_EQ(StoredInt(21), 3);
+    window_.reset();
+  }
+}
+
+TEST_F(WindowSettingsTest, ADamagedStoreIsSetAsideWithItsBytesAndClosingStoresNormally) {
+  const std::string store = RegistryHiveFile(RegistryRoot::kCurrentUser);
+  const char bytes[] = "\x00\x01 binary \xff garbage\n";
+  const std::string garbage(bytes, sizeof bytes - 1);
+  std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+  std::ofstream(store, std::ios::binary) << garbage;
+  OpenWithStore();
+  ASSERT_EQ(dialogs_->messages.size(), 1u) << "told once, in one box";
+  const QString text = dialogs_->messages[0].text;
+  EXPECT_TRUE(text.contains(QString::fromStdString(store))) << text.toStdString();
+  std::string aside;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(store).parent_path())) {
+    if (entry.path().filename().string().rfind("user.reg.damaged-", 0) == 0) aside = entry.path().string();
+  }
+  ASSERT_FALSE(aside.empty()) << "nothing was set aside";
+  EXPECT_TRUE(text.contains(QString::fromStdString(aside))) << text.toStdString();
+  std::ifstream kept(aside, std::ios::binary);
+  std::ostringstream kept_bytes;
+  kept_bytes << kept.rdbuf();
+  EXPECT_EQ(kept_bytes.str(), garbage) << "the bytes are kept";
+  EXPECT_EQ(Choice("CBFreq"), "100 kHz");
+  QTest::keyClick(Find<QComboBox>("CBFreq"), Qt::Key_Down);  // 280 kHz
+  CloseWindow();
+  EXPECT_EQ(dialogs_->messages.size(), 1u) << "closing showed a box";
+  EXPECT_EQ(StoredInt(21), 4);
+}
+
+// An emptied serial edit with the focus: the close goes through at the first request, without a
+// box, and the store keeps the last valid values.
+TEST_F(WindowSettingsTest, ClosingWithAnEmptiedSerialEditClosesAndKeepsTheLastValidValues) {
+  Store().WriteInteger("GUISetting60", 1);
+  Store().WriteString("GUISetting61", "10");
+  Store().WriteString("GUISetting62", "0000ABCD");
+  OpenWithStore();
+  auto* edit = Find<QLineEdit>("EdSN");
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  ASSERT_EQ(edit->text(), "");
+  ASSERT_TRUE(edit->hasFocus());
+  EXPECT_TRUE(window().close()) << "the close was cancelled";
+  QApplication::processEvents();
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_TRUE(dialogs_->messages.empty()) << dialogs_->messages[0].text.toStdString();
+  EXPECT_EQ(StoredText(61), "10");
+  EXPECT_EQ(StoredText(62), "0000ABCD");
 }
 
 TEST_F(WindowSettingsTest, AStoredNoSelectionRestoresNoSelectionAndIsStoredAgain) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/project_file.h"
+#include "hex/vtx_hex_file.h"
 #include "platform/registry.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/platform/scoped_env.h"
@@ -203,6 +204,43 @@ TEST_F(XvfbProjectTest, AProjectLoadedWithCtrlOIsWrittenWithF4StoredAtClosingAnd
   EXPECT_EQ(saved.serial_number_length, job.serial_number_length);
   EXPECT_TRUE(saved.serial_number_enabled);
   EXPECT_FALSE(saved.serial_number_in_flash);
+}
+
+// A window manager's close while Write all writes flash: the window stays, Write all runs to its
+// end (lock bits included), and only the close after it ends the program and stores settings.
+TEST_F(XvfbProjectTest, AWindowManagersCloseDuringWriteAllWaitsForItsEnd) {
+  TVTXHexFile firmware;
+  for (int64_t address = 0; address < 16384; ++address) {
+    firmware.SetByte(static_cast<uint8_t>((address * 7 + 3) & 0x7F), address);
+  }
+  const std::string flash_file = folder_.file("firmware.hex");
+  firmware.SaveToFile(flash_file);
+  Store().WriteInteger("GUISetting2", 1);  // verify flash after programming
+  Store().WriteString("GUISetting41", flash_file);
+  chip_.Fault("--timing", "usb");
+  chip_.Sim("trace", {"on"});
+
+  RunningProcess gui = StartGui(folder_.file("unused.avp"));
+  const std::string window = FocusedWindow("^Flashet AVR v");
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(Xdotool({"key", "F5"}).exit_code, 0);
+  ASSERT_TRUE(WaitForTrace(chip_, "> 00 05 02")) << "F5 never reached the chip";
+  std::this_thread::sleep_for(300ms);  // the list follows the identification
+  ASSERT_EQ(Xdotool({"key", "F4"}).exit_code, 0);
+  ASSERT_TRUE(WaitForTrace(chip_, "> 00 08", 30s)) << "the flash write never started";
+
+  ASSERT_TRUE(SendDeleteWindow(display_, std::stoul(window)));
+  EXPECT_FALSE(gui.WaitForExit(500ms).has_value()) << "the window closed during the write";
+  EXPECT_FALSE(Store().ReadInteger("GUISetting21").has_value()) << "settings were stored during the write";
+  ASSERT_TRUE(WaitForTrace(chip_, "> 00 0B", 60s)) << "Write all never reached the lock bits";
+  std::this_thread::sleep_for(300ms);
+
+  const auto [exit_code, output] = Close(gui, window);
+  ASSERT_TRUE(exit_code.has_value()) << "the window did not close after the operation";
+  EXPECT_EQ(*exit_code, 0) << output;
+  EXPECT_THAT(output, ::testing::Not(::testing::HasSubstr("Writing failed!")));
+  EXPECT_EQ(FirstDifference(*chip_.Flash(), firmware), std::nullopt);
+  EXPECT_EQ(Store().ReadInteger("GUISetting21"), 3) << "the real close stores the settings";
 }
 
 TEST_F(XvfbTest, WithoutTheDeviceDatabaseTheProgramSaysSoAndEnds) {

@@ -97,7 +97,7 @@ TEST_F(FusePanelsTest, EveryByteOfEveryDeviceReadsBackWithOnlyUnownedBitsSet) {
       int wrong = 0;
       for (int value = 0; value <= 0xFF; ++value) {
         const auto byte = static_cast<uint8_t>(value);
-        window_.editor().SetPanelValue(byte, panel);
+        window_.editor().SetPanelValueFromChip(byte, panel);
         const uint8_t expected = byte | unowned;
         const uint8_t got = window_.editor().GetPanelValue(panel);
         if (got != expected && ++wrong <= 3) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QTextEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -58,9 +60,63 @@ class MainWindowFuseTest : public VirtualChipTest {
     EXPECT_GT(QFileInfo(file).size(), 0);
   }
 
+  // Types `text` into the byte edit as a user does and leaves it with Tab.
+  void TypeInto(const char* edit_name, const QString& text) {
+    auto& edit = Child<QLineEdit>(edit_name);
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&edit, text);
+    QTest::keyClick(&edit, Qt::Key_Tab);
+  }
+
+  QString Log() { return Child<QTextEdit>("RichEdit1").toPlainText(); }
+
   ScriptedDialogs* boxes_ = nullptr;
   std::unique_ptr<gui::TForm1> window_;
 };
+
+// SPIEN, RSTDISBL and DWEN: unprogramming the first or programming the others takes the chip
+// off ISP for good. A byte edit never changes them; a read still shows the chip's truth.
+TEST_F(MainWindowFuseTest, ByteEditsNeverChangeProtectedFields) {
+  Open("ATmega328P");
+  chip().Sim("set", {"--fuses", "62", "D9", "FF"});
+  struct Typed {
+    QString text;
+    QString written;  // the edit afterwards: what Write sends
+    QString kept;     // the log line, or empty
+  };
+  const Typed cases[] = {
+      {"0xF9", "0xD9", "Protected fuse bit SPIEN kept its state."},
+      {"0x59", "0xD9", "Protected fuse bit RSTDISBL kept its state."},
+      {"0x19", "0xD9", "Protected fuse bits RSTDISBL, DWEN kept their state."},
+      {"0xD1", "0xD1", ""},  // EESAVE is the user's to choose
+  };
+  for (const Typed& typed : cases) {
+    Child<QTextEdit>("RichEdit1").clear();
+    TypeInto("EditFBHigh", typed.text);
+    EXPECT_EQ(Child<QLineEdit>("EditFBHigh").text(), typed.written) << typed.text.toStdString();
+    if (typed.kept.isEmpty()) {
+      EXPECT_FALSE(Log().contains("Protected")) << Log().toStdString();
+    } else {
+      EXPECT_EQ(Log().count(typed.kept), 1) << Log().toStdString();
+    }
+  }
+  EXPECT_TRUE(Child<QCheckBox>("SPIEN").isChecked());
+  QTest::mouseClick(&Child<QPushButton>("AdvGlowButton1"), Qt::LeftButton);
+  EXPECT_EQ(chip().Show("fuses"), "62 D1 FF");
+
+  // A chip that somehow has SPIEN unprogrammed reads as it is, and stays so when written.
+  chip().Sim("set", {"--fuses", "62", "F9", "FF"});
+  QTest::mouseClick(&Child<QPushButton>("AdvGlowButton3"), Qt::LeftButton);
+  EXPECT_EQ(Child<QLineEdit>("EditFBHigh").text(), "0xF9");
+  EXPECT_FALSE(Child<QCheckBox>("SPIEN").isChecked());
+  TypeInto("EditFBHigh", "0xD9");
+  EXPECT_EQ(Child<QLineEdit>("EditFBHigh").text(), "0xF9");
+  EXPECT_THAT(boxes_->texts(), ::testing::IsEmpty());
+  const QString folder = FLASHET_SCREENSHOT_DIR;
+  ASSERT_TRUE(QDir().mkpath(folder));
+  EXPECT_TRUE(window_->grab().save(folder + "/main_window_protected_fuse_kept.png"));
+}
 
 TEST_F(MainWindowFuseTest, SelectingAThreeByteDeviceBuildsItsPanelsAndEdits) {
   Open("ATmega328P");

@@ -10,6 +10,7 @@
 
 #include "core/link.h"
 #include "core/memory_jobs.h"
+#include "core/transfer.h"
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
 #include "tests/chip/virtual_chip.h"
@@ -184,6 +185,38 @@ TEST_F(MemoryJobTest, AFailedReadBackFailsTheVerificationWithoutAnError) {
   EXPECT_FALSE(VerifyMemoryWithFile(job));
   EXPECT_THAT(Texts(), Contains("Reading Flash failed!"));
   EXPECT_THAT(Texts(), Not(Contains("Flash memory verification succeded.")));
+}
+
+TEST_F(MemoryJobTest, AFailedReadBackRaisesWhenTheJobAsksForIt) {
+  MemoryJob job = Job(Memory::kFlash, SaveImage("app.hex", 256, 6));
+  job.erase_first = true;
+  ASSERT_TRUE(WriteMemoryFromFile(job));
+  chip().Fault("--fail-read-block", "0");
+  job.verify_read_errors_raise = true;
+  EXPECT_THROW(VerifyMemoryWithFile(job), BlockReadError);
+}
+
+// A number written without a file: the chip's EEPROM (calibration data, say) stays but for the
+// number's own bytes, whether or not the number straddles two blocks.
+TEST_F(MemoryJobTest, BytesWrittenOverTheChipChangeOnlyThemselves) {
+  const MemoryJob filled = Job(Memory::kEEPROM, SaveImage("calibration.hex", 995, 9));
+  ASSERT_TRUE(WriteMemoryFromFile(filled));
+  for (const int64_t address : {int64_t{0x11C}, int64_t{0x3E}, int64_t{0}}) {
+    SCOPED_TRACE(address);
+    TVTXHexFile expected;
+    chip().DumpEEPROM(expected);
+    TVTXHexFile number;
+    number.WriteValue(address, 0xA1B2C3D4, 4, 1024);
+    expected.WriteValue(address, 0xA1B2C3D4, 4, 1024);
+    MemoryJob job = Job(Memory::kEEPROM, "");
+    job.verify = true;
+    ASSERT_TRUE(WriteEEPROMBytesOverChip(job, number, address));
+    EXPECT_THAT(Texts(), Contains("EEPROM memory verification succeded."));
+    TVTXHexFile eeprom;
+    chip().DumpEEPROM(eeprom);
+    int64_t difference = -1;
+    EXPECT_TRUE(eeprom.CompareWith(expected, difference)) << "first difference at " << difference;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Where the install directory comes from: the environment, then the user's registry, then the
 // folder of the running code; never the working folder.
 #include "platform/libpath.h"
+#include "platform/registry_fallback.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/dynlib.h"
 #include "platform/registry.h"
@@ -20,6 +22,7 @@ namespace flashet::test {
 namespace {
 
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // ../lib/flashet/ next to the folder of this test program.
@@ -113,15 +116,18 @@ TEST_F(RegistryTest, LibPathFromInsideASharedLibraryIsThatLibrarysFolder) {
   EXPECT_EQ(std::string(buffer), "/from/registry/");
 }
 
-TEST_F(RegistryTest, AMalformedUserHiveIsReportedRatherThanPassedOver) {
+// No program stops on a damaged store: it says so in one line and uses its install directory.
+TEST_F(RegistryTest, AMalformedUserHiveIsReportedAndPassedOver) {
   const ScopedEnv environment("FLASHET_LIBPATH", std::nullopt);
   PutFile(UserHive(), "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tarvel\\TarvelAVRProg2]\n\"LibPath\"=/x/\n");
-  try {
-    ResolveLibPath();
-    ADD_FAILURE() << "the malformed hive was passed over";
-  } catch (const Error& error) {
-    EXPECT_THAT(error.what(), StartsWith(UserHive() + ":3: "));
-  }
+  static std::vector<std::string> lines;
+  SetStoreProblemReporter([](void*, const std::string& line) { lines.push_back(line); }, nullptr);
+  std::string resolved;
+  ASSERT_NO_THROW(resolved = ResolveLibPath());
+  EXPECT_NE(resolved, "/x/");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr(UserHive() + ":3: "));
+  SetStoreProblemReporter(nullptr, nullptr);
   // The environment alone needs no registry.
   const ScopedEnv portable("FLASHET_LIBPATH", "/portable/");
   EXPECT_EQ(ResolveLibPath(), "/portable/");

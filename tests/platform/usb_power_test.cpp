@@ -113,8 +113,9 @@ TEST_F(UsbPowerTest, NoWriteAccessGivesThePowerManagementErrorAndStopsTheCheck) 
   EXPECT_FALSE(outcome.finished);
   EXPECT_EQ(outcome.error_text,
             "Your OS uses Enhanced Power Management mode for Flashet - it will cause problems. "
-            "Restart this application as administrator in order to fix this issue (you need to "
-            "do it once).");
+            "The udev rule installed with Flashet, " + InstalledUdevRulePath() +
+                ", switches it off for the programmer: reload the udev rules (udevadm control "
+                "--reload) and plug the programmer in again.");
   EXPECT_EQ(Control(locked), "auto");
   EXPECT_EQ(Control(later), "auto") << "the devices after the failing one must be left alone";
 }
