@@ -45,11 +45,11 @@ ExportCall::ExportCall(CallKind kind) : kind_(kind) {
   MessageProcType host_proc = nullptr;
   {
     std::unique_lock<std::mutex> lock(gate.mutex);
-    if (kind == CallKind::kWindow && gate.window_thread && *gate.window_thread != self) {
-      refusal = kWrongWindowThreadMessage;
-    } else if (gate.owner && *gate.owner != self &&
-               (kind == CallKind::kWindow || gate.window_depth > 0)) {
+    if (gate.owner && *gate.owner != self &&
+        (kind == CallKind::kWindow || gate.window_depth > 0)) {
       refusal = kProgrammerBusyMessage;
+    } else if (kind == CallKind::kWindow && gate.window_thread && *gate.window_thread != self) {
+      refusal = kWrongWindowThreadMessage;
     } else {
       if (gate.owner != self) {
         // Only operations wait, and only for other operations: a window call arriving
