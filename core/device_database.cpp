@@ -33,15 +33,17 @@ DeviceDatabase::~DeviceDatabase() = default;
 
 bool DeviceDatabase::LoadDeviceFile(const std::string& path) {
   if (IsLoaded()) return true;
+  const std::lock_guard<std::mutex> one_load(load_mutex_);
+  // Another thread may have loaded it while this one waited: its result is the one result.
+  if (IsLoaded()) return true;
   // A fresh process would spend most of its start building a tree of the whole file.
   indexed_ = IndexedDeviceFile::TryOpen(path);
-  if (indexed_) {
-    SelectFirstDevice();
-    return true;
+  if (!indexed_) {
+    std::optional<XmlDocument> document = XmlDocument::TryLoadFile(path);
+    if (!document) return false;
+    document_ = std::move(document);
   }
-  std::optional<XmlDocument> document = XmlDocument::TryLoadFile(path);
-  if (!document) return false;
-  document_ = std::move(document);
+  loaded_.store(true, std::memory_order_release);
   SelectFirstDevice();
   return true;
 }
@@ -53,19 +55,25 @@ bool DeviceDatabase::SelectIndexed(std::size_t position) {
 }
 
 bool DeviceDatabase::SelectFirstDevice() {
+  if (!IsLoaded()) {
+    current_ = XmlElement();
+    return false;
+  }
   if (indexed_) return SelectIndexed(0);
   current_ = document_ ? document_->Root().FirstChild() : XmlElement();
   return HasCurrentDevice();
 }
 
 bool DeviceDatabase::SelectNextDevice() {
-  if (indexed_ && current_) return SelectIndexed(current_position_ + 1);
+  // A current device means the database was loaded before it was chosen.
+  if (!current_) return false;
+  if (indexed_) return SelectIndexed(current_position_ + 1);
   current_ = current_.NextSibling();
   return HasCurrentDevice();
 }
 
 void DeviceDatabase::FillDeviceList(DeviceListControl& list) {
-  if (indexed_) {
+  if (IsLoaded() && indexed_) {
     // The index holds each NAME, which is also the first NAME depth-first.
     for (std::size_t position = 0; position < indexed_->DeviceCount(); ++position) {
       list.AppendEntry(indexed_->Entry(position).name);
@@ -83,7 +91,7 @@ void DeviceDatabase::FillDeviceList(DeviceListControl& list) {
 
 bool DeviceDatabase::FindDeviceByName(const std::string& name) {
   const std::string wanted = UpperAscii(name);
-  if (indexed_) {
+  if (IsLoaded() && indexed_) {
     std::size_t position = 0;
     while (position < indexed_->DeviceCount() &&
            UpperAscii(indexed_->Entry(position).name) != wanted) {
@@ -108,7 +116,7 @@ bool DeviceDatabase::SignatureMatches(XmlElement device, const uint8_t (&bytes)[
 }
 
 bool DeviceDatabase::MoveToSignature(const uint8_t (&bytes)[3]) {
-  if (indexed_) {
+  if (IsLoaded() && indexed_) {
     // Every signature of an indexed file converted when the index was made.
     std::size_t position = 0;
     for (; position < indexed_->DeviceCount(); ++position) {

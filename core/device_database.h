@@ -4,9 +4,11 @@
 // the call. Accessors called with no device current throw Error("No device selected."); a
 // device lacking a required element throws an Error naming the element and the device. Integer
 // texts that do not convert throw the conversion error of ParseIntegerText.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +48,8 @@ class IndexedDeviceFile;
 
 // One parsed devices.xml with its cursor. The free functions above work on the one
 // process-wide instance (ProcessDeviceDatabase); tests may build their own.
+// Loading is safe from any number of threads at once: the file is read once, a second caller
+// waits for that load and gets its result. The cursor is not: one caller at a time moves it.
 // A file with a matching index beside it (core/device_index.h) is not parsed as a whole: the
 // searches run over the index and only the devices made current are parsed; every answer is
 // the same as from the whole tree.
@@ -57,7 +61,7 @@ class DeviceDatabase {
   DeviceDatabase& operator=(const DeviceDatabase&) = delete;
 
   bool LoadDeviceFile(const std::string& path);
-  bool IsLoaded() const { return document_.has_value() || indexed_ != nullptr; }
+  bool IsLoaded() const { return loaded_.load(std::memory_order_acquire); }
   // Whether the file was loaded through its index.
   bool IsIndexed() const { return indexed_ != nullptr; }
 
@@ -85,6 +89,9 @@ class DeviceDatabase {
   // Makes the indexed device at `position` current, or none when it is past the last.
   bool SelectIndexed(std::size_t position);
 
+  // Written once under load_mutex_, before loaded_ is set; read only after it is seen set.
+  std::mutex load_mutex_;
+  std::atomic<bool> loaded_{false};
   std::optional<XmlDocument> document_;
   std::unique_ptr<IndexedDeviceFile> indexed_;
   XmlElement current_;

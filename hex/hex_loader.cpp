@@ -13,12 +13,13 @@ namespace {
 
 using hex::RecordType;
 
-// Real tools pad lines with blanks and editors add empty lines; neither carries data, and every
-// record is checked in full, so blanks around a record are dropped rather than refused.
-std::string_view WithoutBlanks(std::string_view line) {
+// Editors pad line ends with blanks and add empty lines; neither carries data, and every record
+// is checked in full, so they are dropped. A blank before the ':' is another matter: no writer
+// (avr-objcopy, srec_cat) puts one there and neither reader takes data from such a line, so the
+// record head is unreadable and the load fails on it.
+std::string_view WithoutTrailingBlanks(std::string_view line) {
   const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
-  while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
   return line;
 }
 
@@ -48,7 +49,7 @@ void TVTXHexFile::LoadFromFile(const std::string& file_name) {
   bool any_line = false;
   while (reader.Next(line)) {
     any_line = true;
-    const std::string_view text = WithoutBlanks(line);
+    const std::string_view text = WithoutTrailingBlanks(line);
     if (text.empty()) continue;
     const hex::LinePlace place{file_name, reader.line_number()};
     hex::ParseRecord(text, place, record);

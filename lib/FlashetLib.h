@@ -2,8 +2,18 @@
  * FlashetLib.h - the C interface of FlashetLib.so, the Flashet AVR programming library.
  *
  * Load the library by path (dlopen) or link it (pkg-config FlashetLib). Every export uses the
- * C calling convention and returns only when its work is done; nothing is thread-safe, so call
- * the library from one thread only (the thread that owns your windows, if you have any).
+ * C calling convention and returns only when its work is done.
+ *
+ * Threads: calls from several threads run one after the other (the core's state is one per
+ * process). Window calls (QuickWriteFlash, ShowProgrammerFormModal) never wait: while any call
+ * runs on another thread they fail at once with "Programmer is busy: another operation is still
+ * running!", and while a window call runs every call from another thread fails the same way.
+ * Window calls must come from the thread that made the first window in the process (and, in a Qt
+ * host, the thread of its QApplication). Refusals are reported, kind 1, to the routine last
+ * installed with MCS_SetMessageProc (standard error when none was).
+ *
+ * The window side (FlashetLibWindow.so, over Qt) is loaded on the first window call: a host that
+ * only calls MCS_ exports never loads Qt.
  *
  * Calling order:
  *   1. MCS_SetMessageProc(your routine). Until one is installed, messages are discarded.
@@ -64,7 +74,8 @@ uint8_t MCS_ReadSignature(uint8_t* b1, uint8_t* b2, uint8_t* b3);
 /* 0..6: 1, 5, 50, 100, 280, 560, 1120 kHz. */
 uint8_t MCS_SetSPIFreq(int32_t clock_index);
 
-/* Shows the whole programmer window modally and returns 2 once it is closed. NULL or blank
+/* Shows the whole programmer window modally and returns 2 once it is closed; 0 when no window
+ * was shown (the call was refused, or the window module could not be loaded). NULL or blank
  * arguments keep what the window remembers from its last closing. */
 int32_t ShowProgrammerFormModal(const char* flash_file, const char* eeprom_file,
                                 const char* device_name);

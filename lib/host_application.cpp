@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QThread>
 #include <cstdlib>
 
+#include "lib/window_entries.h"
 #include "platform/error.h"
 
 namespace flashet::lib {
@@ -23,7 +25,7 @@ void PinQtLibraries() {
   }
 }
 
-// From the moment the library is loaded, Qt and what it loads (libb2, libgomp, D-Bus) stay for
+// From the moment the window module is loaded, Qt and what it loads (libb2, libgomp, D-Bus) stay for
 // the life of the process: they cannot be unloaded cleanly, and some keep allocations their
 // unloading would leak. A failure here is reported again by the first window.
 __attribute__((constructor)) void PinQtLibrariesAtLoad() {
@@ -58,3 +60,8 @@ HostApplication::HostApplication() {
 HostApplication::~HostApplication() = default;
 
 }  // namespace flashet::lib
+
+extern "C" int FlashetWindowOnItsThread() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  return application == nullptr || application->thread() == QThread::currentThread() ? 1 : 0;
+}

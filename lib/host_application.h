@@ -4,7 +4,7 @@
 // its end, so every call starts as a fresh library would.
 //
 // Qt itself cannot be unloaded and loaded again in one process once it has run, while the IDE
-// plug-in unloads this library after every command. So loading the library pins the Qt
+// plug-in unloads this library after every command. So loading the window module pins the Qt
 // libraries in the process (RTLD_NODELETE): FlashetLib.so still unloads and loads afresh each
 // time, Qt stays resident underneath it.
 #include <memory>

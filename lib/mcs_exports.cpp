@@ -1,6 +1,7 @@
 // The MCS_ exports: single core operations for a calling program. Each opens the programmer and
 // closes it again (OwnLink), reports through the installed message routine, and ends with its
-// failure result on any error (lib/boundary.h).
+// failure result on any error (lib/boundary.h). Each passes the call gate (lib/call_gate.h):
+// calls from several threads run one after the other.
 #include <cstdlib>
 #include <cstring>
 
@@ -10,15 +11,34 @@
 #include "core/message.h"
 #include "lib/exported_api.h"
 #include "lib/boundary.h"
+#include "lib/call_gate.h"
 #include "lib/memory_file_transfers.h"
 
-using flashet::lib::BooleanResult;
 using flashet::lib::ByteArgument;
-using flashet::lib::GuardedBoolean;
-using flashet::lib::GuardedCall;
+using flashet::lib::CallKind;
+using flashet::lib::ExportCall;
 using flashet::lib::TextArgument;
 
 namespace {
+
+// One MCS_ export with a Boolean result: through the gate, inside the guard; a refused call
+// gives 0.
+template <typename Work>
+uint8_t Operation(Work&& work) noexcept {
+  return flashet::lib::GuardedBoolean([&] {
+    const ExportCall call(CallKind::kOperation);
+    return call.admitted() && work();
+  });
+}
+
+// One MCS_ export without a result.
+template <typename Work>
+void OperationCall(Work&& work) noexcept {
+  flashet::lib::GuardedCall([&] {
+    const ExportCall call(CallKind::kOperation);
+    if (call.admitted()) work();
+  });
+}
 
 // A copy the caller can hold after the call; released by the next MCS_GetDeviceName on the
 // same variable. malloc, so that a text survives the library being unloaded and loaded again.
@@ -33,70 +53,74 @@ char* LibraryOwnedText(const std::string& text) {
 extern "C" {
 
 void MCS_SetMessageProc(MessageProc proc) {
-  GuardedCall([&] { flashet::SetMessageProc(proc); });
+  OperationCall([&] {
+    flashet::SetMessageProc(proc);
+    flashet::lib::RememberHostMessageProc(proc);
+  });
 }
 
 uint8_t MCS_OpenMCLibrary(void) {
-  return GuardedBoolean([] { return flashet::OpenMCLibrary(); });
+  return Operation([] { return flashet::OpenMCLibrary(); });
 }
 
 void MCS_GetDeviceName(char** name) {
   if (name == nullptr) return;
   std::free(*name);
   *name = nullptr;
-  GuardedCall([&] { *name = LibraryOwnedText(flashet::GetDeviceName()); });
-  // No device current: the caller still gets a text it may print and pass again.
+  OperationCall([&] { *name = LibraryOwnedText(flashet::GetDeviceName()); });
+  // No device current, or the call was refused: the caller still gets a text it may print and
+  // pass again.
   if (*name == nullptr) *name = LibraryOwnedText("");
 }
 
 uint8_t MCS_FindDeviceBySignature(uint32_t b1, uint32_t b2, uint32_t b3) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     return flashet::FindDeviceBySignature(ByteArgument(b1), ByteArgument(b2), ByteArgument(b3));
   });
 }
 
 uint8_t MCS_FindDeviceByName(const char* name) {
-  return GuardedBoolean([&] { return flashet::FindDeviceByName(TextArgument(name)); });
+  return Operation([&] { return flashet::FindDeviceByName(TextArgument(name)); });
 }
 
 uint8_t MCS_WriteFlash(const char* file_name, ProgressProc progress) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     return flashet::lib::WriteMemoryFile(flashet::Memory::kFlash, TextArgument(file_name),
                                          progress);
   });
 }
 
 uint8_t MCS_WriteEEPROM(const char* file_name, ProgressProc progress) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     return flashet::lib::WriteMemoryFile(flashet::Memory::kEEPROM, TextArgument(file_name),
                                          progress);
   });
 }
 
 uint8_t MCS_ReadFlash(const char* file_name, ProgressProc progress) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     return flashet::lib::ReadMemoryFile(flashet::Memory::kFlash, TextArgument(file_name),
                                         progress);
   });
 }
 
 uint8_t MCS_ReadEEPROM(const char* file_name, ProgressProc progress) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     return flashet::lib::ReadMemoryFile(flashet::Memory::kEEPROM, TextArgument(file_name),
                                         progress);
   });
 }
 
 uint8_t MCS_ChipErase(void) {
-  return GuardedBoolean([] { return flashet::EraseChip(true); });
+  return Operation([] { return flashet::EraseChip(true); });
 }
 
 uint8_t MCS_WriteLockBits(uint32_t lock) {
-  return GuardedBoolean([&] { return flashet::WriteLockByte(ByteArgument(lock), true); });
+  return Operation([&] { return flashet::WriteLockByte(ByteArgument(lock), true); });
 }
 
 uint8_t MCS_ReadLockBits(uint8_t* lock) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     uint8_t value = 0;
     if (!flashet::ReadLockByte(value, true)) return false;
     if (lock != nullptr) *lock = value;
@@ -105,14 +129,14 @@ uint8_t MCS_ReadLockBits(uint8_t* lock) {
 }
 
 uint8_t MCS_WriteFuseBits(uint32_t low, uint32_t high, uint32_t extended) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     return flashet::WriteFuseBytes(ByteArgument(low), ByteArgument(high), ByteArgument(extended),
                                    true);
   });
 }
 
 uint8_t MCS_ReadFuseBits(uint8_t* low, uint8_t* high, uint8_t* extended) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     // Bytes the device lacks keep what the caller's variables held.
     uint8_t values[3] = {low != nullptr ? *low : uint8_t{0}, high != nullptr ? *high : uint8_t{0},
                          extended != nullptr ? *extended : uint8_t{0}};
@@ -125,7 +149,7 @@ uint8_t MCS_ReadFuseBits(uint8_t* low, uint8_t* high, uint8_t* extended) {
 }
 
 uint8_t MCS_ReadSignature(uint8_t* b1, uint8_t* b2, uint8_t* b3) {
-  return GuardedBoolean([&] {
+  return Operation([&] {
     flashet::Signature signature{};
     if (!flashet::ReadSignature(signature)) return false;
     if (b1 != nullptr) *b1 = signature[0];
@@ -136,7 +160,7 @@ uint8_t MCS_ReadSignature(uint8_t* b1, uint8_t* b2, uint8_t* b3) {
 }
 
 uint8_t MCS_SetSPIFreq(int32_t clock_index) {
-  return GuardedBoolean([&] { return flashet::SetSPIClock(clock_index); });
+  return Operation([&] { return flashet::SetSPIClock(clock_index); });
 }
 
 // Kept for the IDE plug-in and older callers, which call them with arguments; they do nothing.

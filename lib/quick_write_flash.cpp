@@ -1,5 +1,6 @@
 // QuickWriteFlash: a one-call flash write for the IDE plug-in, with its own progress window;
-// everything it reports goes to message boxes, the core's own messages are discarded.
+// everything it reports goes to message boxes, the core's own messages are discarded. The
+// window module's entry; FlashetLib.so's export admits the call and loads the module.
 #include <QString>
 #include <filesystem>
 
@@ -14,7 +15,7 @@
 #include "hex/vtx_hex_file.h"
 #include "lib/boundary.h"
 #include "lib/discard_messages.h"
-#include "lib/exported_api.h"
+#include "lib/window_entries.h"
 #include "lib/host_application.h"
 #include "platform/error.h"
 
@@ -125,8 +126,8 @@ void RunQuickWriteFlash(const std::string& file_name, bool erase, bool verify,
 
 }  // namespace
 
-extern "C" void QuickWriteFlash(const char* file_name, uint32_t erase, uint32_t verify,
-                                const char* device_name) {
+extern "C" void FlashetWindowQuickWriteFlash(const char* file_name, uint32_t erase,
+                                             uint32_t verify, const char* device_name) {
   flashet::lib::GuardedCall([&] {
     RunQuickWriteFlash(flashet::lib::TextArgument(file_name), flashet::lib::BooleanArgument(erase),
                        flashet::lib::BooleanArgument(verify),

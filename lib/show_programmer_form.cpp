@@ -1,5 +1,6 @@
 // ShowProgrammerFormModal: the whole programmer window, hosted in the caller's process and run
-// modally on the calling thread until the user closes it.
+// modally on the calling thread until the user closes it. The window module's entry;
+// FlashetLib.so's export admits the call and loads the module.
 #include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -8,7 +9,7 @@
 #include "gui/main_form.h"
 #include "lib/boundary.h"
 #include "lib/discard_messages.h"
-#include "lib/exported_api.h"
+#include "lib/window_entries.h"
 #include "lib/host_application.h"
 #include "lib/hosted_window_settings.h"
 
@@ -52,8 +53,9 @@ void RunWindowModally(const flashet::gui::HostedWindowPreset& preset) {
 
 }  // namespace
 
-extern "C" int32_t ShowProgrammerFormModal(const char* flash_file, const char* eeprom_file,
-                                           const char* device_name) {
+extern "C" int32_t FlashetWindowShowProgrammerForm(const char* flash_file,
+                                                   const char* eeprom_file,
+                                                   const char* device_name) {
   flashet::lib::GuardedCall([&] {
     RunWindowModally({flashet::lib::TextArgument(device_name),
                       flashet::lib::TextArgument(flash_file),

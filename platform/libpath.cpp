@@ -1,6 +1,5 @@
 #include "platform/libpath.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/dynlib_self.h"
 #include "platform/registry.h"
 #include "platform/registry_fallback.h"
 
@@ -44,12 +44,10 @@ std::filesystem::path RunningProgram() {
 // The folder of the running code: a program in <prefix>/bin/ has its data in
 // <prefix>/lib/flashet/; a shared library (FlashetLib.so) lies in that folder itself.
 std::string InstallDirectoryOfRunningCode() {
-  Dl_info info{};
   const std::filesystem::path program = RunningProgram();
-  if (dladdr(reinterpret_cast<void*>(&ResolveLibPath), &info) != 0 && info.dli_fname != nullptr) {
-    std::error_code error;
-    const std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
-    if (!error && module != program) return WithTrailingSlash(module.parent_path().string());
+  const std::filesystem::path module = OwnModuleFile();
+  if (!module.empty() && module != program) {
+    return WithTrailingSlash(module.parent_path().string());
   }
   return WithTrailingSlash((program.parent_path().parent_path() / "lib" / "flashet").string());
 }

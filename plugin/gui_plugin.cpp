@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/com/bstr_text.h"
+#include "platform/com/result_guard.h"
 #include "plugin/library_call.h"
 #include "plugin/message_box.h"
 #include "plugin/server_lifetime.h"
@@ -24,8 +25,8 @@ void ReportAllocationFailure() {
   std::fflush(stdout);
 }
 
-void ReportUnexpected(const char* method, const std::exception& error) {
-  std::fprintf(stderr, "%s: %s\n", method, error.what());
+void ReportUnexpected(const char* method, const char* what) {
+  com::ReportEscapedException(method, what);
 }
 
 }  // namespace
@@ -37,14 +38,16 @@ GuiPlugin::~GuiPlugin() { ServerLifetime::Instance().RemoveObject(); }
 
 HRESULT GuiPlugin::QueryInterface(const com::IID& iid, void** object) {
   if (object == nullptr) return com::E_POINTER;
-  if (iid == com::IID_IUnknown || iid == com::IID_IDispatch ||
-      iid == com::ParseGuid(kInterfaceId)) {
-    *object = static_cast<IGuiPlugin*>(this);
-    AddRef();
-    return com::S_OK;
-  }
   *object = nullptr;
-  return com::E_NOINTERFACE;
+  return com::GuardedResult("QueryInterface", [&] {
+    if (iid == com::IID_IUnknown || iid == com::IID_IDispatch ||
+        iid == com::ParseGuid(kInterfaceId)) {
+      *object = static_cast<IGuiPlugin*>(this);
+      AddRef();
+      return com::S_OK;
+    }
+    return com::E_NOINTERFACE;
+  });
 }
 
 com::ULONG GuiPlugin::AddRef() { return references_.fetch_add(1) + 1; }
@@ -57,13 +60,13 @@ com::ULONG GuiPlugin::Release() {
 
 HRESULT GuiPlugin::GetSetup(BSTR* xml) {
   if (xml == nullptr) return com::E_POINTER;
-  std::optional<com::BstrText> copy = com::BstrText::FromUtf8(SetupDescription());
-  if (!copy) {
-    *xml = nullptr;
-    return com::E_OUTOFMEMORY;
-  }
-  *xml = copy->Detach();
-  return com::S_OK;
+  *xml = nullptr;
+  return com::GuardedResult("GetSetup", [&] {
+    std::optional<com::BstrText> copy = com::BstrText::FromUtf8(SetupDescription());
+    if (!copy) return com::E_OUTOFMEMORY;
+    *xml = copy->Detach();
+    return com::S_OK;
+  });
 }
 
 HRESULT GuiPlugin::ExecuteCommand(std::int32_t command) {
@@ -74,7 +77,9 @@ HRESULT GuiPlugin::ExecuteCommand(std::int32_t command) {
   } catch (const std::bad_alloc&) {
     ReportAllocationFailure();
   } catch (const std::exception& error) {
-    ReportUnexpected("ExecuteCommand", error);
+    ReportUnexpected("ExecuteCommand", error.what());
+  } catch (...) {
+    ReportUnexpected("ExecuteCommand", "unknown error");
   }
   return com::S_OK;
 }
@@ -108,31 +113,31 @@ void GuiPlugin::RunCommand(std::int32_t command) {
   host_.Notify();
 }
 
+// Changes nothing, so nothing in it can fail.
 HRESULT GuiPlugin::HandleEvent(std::int32_t, BSTR) { return com::S_OK; }
 
 HRESULT GuiPlugin::Init(IDispatch* host) {
   if (host == nullptr) return com::E_POINTER;
-  try {
-    if (const HRESULT connected = host_.Connect(); com::Failed(connected)) return connected;
-    return host_.TakeHost(host);
-  } catch (const TextAllocationFailed&) {
-    return com::E_OUTOFMEMORY;
-  } catch (const std::bad_alloc&) {
-    return com::E_OUTOFMEMORY;
-  } catch (const std::exception& error) {
-    ReportUnexpected("Init", error);
-    return com::E_FAIL;
-  }
+  return com::GuardedResult("Init", [&] {
+    try {
+      if (const HRESULT connected = host_.Connect(); com::Failed(connected)) return connected;
+      return host_.TakeHost(host);
+    } catch (const TextAllocationFailed&) {
+      return com::E_OUTOFMEMORY;
+    }
+  });
 }
 
-HRESULT GuiPlugin::SaveFile(BSTR, std::int32_t* ok) {
+HRESULT GuiPlugin::SaveFile(BSTR, com::VARIANT_BOOL* ok) {
   if (ok != nullptr) *ok = 1;
   return com::S_OK;
 }
 
 HRESULT GuiPlugin::Close() {
-  host_.ReleaseHost();
-  return com::S_OK;
+  return com::GuardedResult("Close", [&] {
+    host_.ReleaseHost();
+    return com::S_OK;
+  });
 }
 
 }  // namespace flashet::plugin

@@ -31,7 +31,7 @@ class GuiPlugin final : public IGuiPlugin {
   HRESULT ExecuteCommand(std::int32_t command) override;
   HRESULT HandleEvent(std::int32_t event, BSTR text) override;
   HRESULT Init(IDispatch* host) override;
-  HRESULT SaveFile(BSTR file_name, std::int32_t* ok) override;
+  HRESULT SaveFile(BSTR file_name, com::VARIANT_BOOL* ok) override;
   HRESULT Close() override;
 
  private:
@@ -41,6 +41,10 @@ class GuiPlugin final : public IGuiPlugin {
   GuiPlugin& operator=(const GuiPlugin&) = delete;
 
   void RunCommand(std::int32_t command);
+  // Invoke's work, inside its guard.
+  HRESULT InvokeMember(DISPID member, const com::IID& iid, com::LCID locale, std::uint16_t flags,
+                       com::DISPPARAMS* parameters, com::VARIANT* result,
+                       com::EXCEPINFO* exception, std::uint32_t* argument_error);
 
   std::atomic<com::ULONG> references_{1};
   HostConnection host_;

@@ -35,8 +35,8 @@ class IGuiPlugin : public IDispatch {
   virtual HRESULT HandleEvent(std::int32_t event, BSTR text) = 0;           // entry 9
   // Connects to the host; E_POINTER when `host` is null.
   virtual HRESULT Init(IDispatch* host) = 0;                                // entry 10
-  // Saves nothing; sets *ok to 1.
-  virtual HRESULT SaveFile(BSTR file_name, std::int32_t* ok) = 0;           // entry 11
+  // Saves nothing; sets the 16-bit *ok to 1 (not the automation value -1).
+  virtual HRESULT SaveFile(BSTR file_name, com::VARIANT_BOOL* ok) = 0;      // entry 11
   // Lets go of the host.
   virtual HRESULT Close() = 0;                                              // entry 12
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/com/bstr_text.h"
+#include "platform/com/result_guard.h"
 #include "plugin/gui_plugin.h"
 
 namespace flashet::plugin {
@@ -83,20 +84,31 @@ HRESULT GuiPlugin::GetIDsOfNames(const com::IID& iid, com::OLECHAR** names,
   if (count == 0) return com::S_OK;
   // Methods take no named arguments, so every name after the first is unknown.
   for (std::uint32_t i = 0; i < count; ++i) ids[i] = -1;
-  const std::u16string_view wide(names[0] == nullptr ? u"" : names[0]);
-  const std::string name = com::Utf8FromUtf16(wide);
-  for (const Member& member : kMembers) {
-    if (SameNameIgnoringCase(name, member.name)) {
-      ids[0] = member.id;
-      return count == 1 ? com::S_OK : com::DISP_E_UNKNOWNNAME;
+  return com::GuardedResult("GetIDsOfNames", [&] {
+    const std::u16string_view wide(names[0] == nullptr ? u"" : names[0]);
+    const std::string name = com::Utf8FromUtf16(wide);
+    for (const Member& member : kMembers) {
+      if (SameNameIgnoringCase(name, member.name)) {
+        ids[0] = member.id;
+        return count == 1 ? com::S_OK : com::DISP_E_UNKNOWNNAME;
+      }
     }
-  }
-  return com::DISP_E_UNKNOWNNAME;
+    return com::DISP_E_UNKNOWNNAME;
+  });
 }
 
-HRESULT GuiPlugin::Invoke(DISPID member, const com::IID& iid, com::LCID, std::uint16_t,
-                          com::DISPPARAMS* parameters, VARIANT* result, com::EXCEPINFO*,
-                          std::uint32_t* argument_error) {
+HRESULT GuiPlugin::Invoke(DISPID member, const com::IID& iid, com::LCID locale,
+                          std::uint16_t flags, com::DISPPARAMS* parameters, VARIANT* result,
+                          com::EXCEPINFO* exception, std::uint32_t* argument_error) {
+  return com::GuardedResult("Invoke", [&] {
+    return InvokeMember(member, iid, locale, flags, parameters, result, exception,
+                        argument_error);
+  });
+}
+
+HRESULT GuiPlugin::InvokeMember(DISPID member, const com::IID& iid, com::LCID, std::uint16_t,
+                                com::DISPPARAMS* parameters, VARIANT* result, com::EXCEPINFO*,
+                                std::uint32_t* argument_error) {
   if (!(iid == com::IID_NULL)) return com::DISP_E_UNKNOWNINTERFACE;
   const com::DISPPARAMS none{nullptr, nullptr, 0, 0};
   const com::DISPPARAMS& arguments = parameters != nullptr ? *parameters : none;
@@ -145,12 +157,12 @@ HRESULT GuiPlugin::Invoke(DISPID member, const com::IID& iid, com::LCID, std::ui
       if (!expect(1)) return com::DISP_E_BADPARAMCOUNT;
       const std::optional<BSTR> file_name = TextOf(Argument(arguments, 0));
       if (!file_name) return mismatch(0);
-      std::int32_t ok = 0;
+      com::VARIANT_BOOL ok = com::VARIANT_FALSE;
       const HRESULT outcome = SaveFile(*file_name, &ok);
       if (result != nullptr) {
         // The Boolean the method gives, 1, not the automation value -1.
         result->vt = com::VT_BOOL;
-        result->boolVal = static_cast<com::VARIANT_BOOL>(ok);
+        result->boolVal = ok;
       }
       return outcome;
     }

@@ -55,11 +55,14 @@ std::optional<std::string> HostConnection::PartName() const {
       settings_.get(), kSettingsGetObjectEntry)(settings_.get(), name.get(), document_iid,
                                                 document.Receive());
   if (com::Failed(got) || !document) return std::nullopt;
+  return PartNameOf(document.get());
+}
 
+std::optional<std::string> PartNameOf(void* document) {
   const BstrText query = Text("//ADMIN/PART_NAME");
   ComRef node;
   const HRESULT selected = TableEntry<HRESULT, BSTR, void**>(
-      document.get(), kXmlSelectSingleNodeEntry)(document.get(), query.get(), node.Receive());
+      document, kXmlSelectSingleNodeEntry)(document, query.get(), node.Receive());
   if (selected != com::S_OK || !node) return std::nullopt;
 
   BstrText text;

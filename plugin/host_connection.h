@@ -45,6 +45,10 @@ class HostConnection {
   com::ComRef host_interface_;
 };
 
+// The part name in a part description the host gave (an XML DOM document): the text of
+// //ADMIN/PART_NAME, or nothing when the document holds no such node.
+std::optional<std::string> PartNameOf(void* document);
+
 // The HEX file rule on its own: the object file must be longer than 4 characters and end in
 // ".elf" or ".obj" (exact case); the folder is used as it stands, no separator is inserted.
 std::optional<std::string> HexFileNameFor(const std::string& object_file,

@@ -1,24 +1,22 @@
 #include "plugin/library_call.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 
+#include "lib/FlashetLib.h"
 #include "platform/dynlib.h"
+#include "platform/dynlib_self.h"
 #include "platform/registry.h"
 
 namespace flashet::plugin {
 namespace {
 
-// The library's exports, cdecl; Booleans travel in 32-bit slots.
-using ShowProgrammerFormModalFunction = std::int32_t (*)(const char* flash_file,
-                                                         const char* eeprom_file,
-                                                         const char* device);
-using QuickWriteFlashFunction = void (*)(const char* file, std::int32_t erase,
-                                         std::int32_t verify, const char* device);
-using QuickWriteEEPROMFunction = void (*)(const char* file, const char* device);
-using QuickReadEEPROMFunction = void (*)(const char* device);
+// The library's exports, typed by the library's own header (only their types are taken from it:
+// the library is loaded by path, never linked).
+using ShowProgrammerFormModalFunction = decltype(&::ShowProgrammerFormModal);
+using QuickWriteFlashFunction = decltype(&::QuickWriteFlash);
+using QuickWriteEEPROMFunction = decltype(&::QuickWriteEEPROM);
+using QuickReadEEPROMFunction = decltype(&::QuickReadEEPROM);
 
 const char* OrNull(const std::optional<std::string>& text) {
   return text ? text->c_str() : nullptr;
@@ -64,14 +62,8 @@ struct Caller {
 }  // namespace
 
 std::string PluginInstallDirectory() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&PluginInstallDirectory), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return {};
-  }
-  std::error_code error;
-  const std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
-  if (error) return {};
+  const std::filesystem::path module = OwnModuleFile();
+  if (module.empty()) return {};
   return WithTrailingSlash(module.parent_path().parent_path().string());
 }
 

@@ -1,9 +1,9 @@
 // The four exports of the in-process server and its class factory.
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <string>
 
+#include "platform/com/result_guard.h"
+#include "platform/dynlib_self.h"
 #include "plugin/gui_plugin.h"
 #include "plugin/registration.h"
 #include "plugin/server_lifetime.h"
@@ -16,6 +16,7 @@ namespace {
 // One factory per process; a reference to it holds the module like a server lock.
 class ClassFactory final : public com::IClassFactory {
  public:
+  // Compares fixed identifiers only: nothing here can throw.
   HRESULT QueryInterface(const com::IID& iid, void** object) override {
     if (object == nullptr) return com::E_POINTER;
     if (iid == com::IID_IUnknown || iid == com::IID_IClassFactory) {
@@ -38,10 +39,12 @@ class ClassFactory final : public com::IClassFactory {
     if (object == nullptr) return com::E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return com::CLASS_E_NOAGGREGATION;
-    GuiPlugin* plugin = GuiPlugin::Create();
-    const HRESULT outcome = plugin->QueryInterface(iid, object);
-    plugin->Release();
-    return outcome;
+    return com::GuardedResult("CreateInstance", [&] {
+      GuiPlugin* plugin = GuiPlugin::Create();
+      const HRESULT outcome = plugin->QueryInterface(iid, object);
+      plugin->Release();
+      return outcome;
+    });
   }
   HRESULT LockServer(std::int32_t lock) override {
     if (lock != 0) {
@@ -56,16 +59,6 @@ class ClassFactory final : public com::IClassFactory {
 ClassFactory& Factory() {
   static ClassFactory factory;
   return factory;
-}
-
-std::string ModulePath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) {
-    return {};
-  }
-  std::error_code error;
-  const std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
-  return error ? std::string() : module.string();
 }
 
 }  // namespace
@@ -84,8 +77,12 @@ FLASHET_PLUGIN_EXPORT com::HRESULT DllGetClassObject(const com::CLSID& clsid,
                                                      const com::IID& iid, void** object) {
   if (object == nullptr) return com::E_POINTER;
   *object = nullptr;
-  if (!(clsid == com::ParseGuid(flashet::plugin::kClassId))) return com::CLASS_E_CLASSNOTAVAILABLE;
-  return Factory().QueryInterface(iid, object);
+  return com::GuardedResult("DllGetClassObject", [&] {
+    if (!(clsid == com::ParseGuid(flashet::plugin::kClassId))) {
+      return com::CLASS_E_CLASSNOTAVAILABLE;
+    }
+    return Factory().QueryInterface(iid, object);
+  });
 }
 
 FLASHET_PLUGIN_EXPORT com::HRESULT DllCanUnloadNow() {
@@ -93,14 +90,16 @@ FLASHET_PLUGIN_EXPORT com::HRESULT DllCanUnloadNow() {
 }
 
 FLASHET_PLUGIN_EXPORT com::HRESULT DllRegisterServer() {
-  const std::string module = flashet::plugin::ModulePath();
-  if (module.empty()) return com::SELFREG_E_CLASS;
-  const std::filesystem::path description =
-      std::filesystem::path(module).parent_path() /
-      (std::string(flashet::plugin::kModuleName) + ".idl");
-  return flashet::plugin::RegisterServer(module, description.string());
+  return com::GuardedResult("DllRegisterServer", [] {
+    const std::string module = flashet::OwnModuleFile();
+    if (module.empty()) return com::SELFREG_E_CLASS;
+    const std::filesystem::path description =
+        std::filesystem::path(module).parent_path() /
+        (std::string(flashet::plugin::kModuleName) + ".idl");
+    return flashet::plugin::RegisterServer(module, description.string());
+  });
 }
 
 FLASHET_PLUGIN_EXPORT com::HRESULT DllUnregisterServer() {
-  return flashet::plugin::UnregisterServer();
+  return com::GuardedResult("DllUnregisterServer", [] { return flashet::plugin::UnregisterServer(); });
 }

@@ -266,6 +266,9 @@ ChipState LoadChipFolder(const std::string& folder) {
   } catch (const json::parse_error& failure) {
     throw Error(folder + "/chip.json: not valid JSON (line " +
                 std::to_string(LineOfOffset(text, failure.byte > 0 ? failure.byte - 1 : 0)) + ")");
+  } catch (const json::out_of_range&) {
+    // A number no double holds (6e6666): the reader's own error must not leave the loader.
+    throw Error(folder + "/chip.json: not valid JSON (a number is out of range)");
   }
   if (!document.is_object()) throw Error(folder + "/chip.json: not a chip description");
   ChipState state = ReadDescription(document, folder + "/chip.json");

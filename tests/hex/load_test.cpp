@@ -175,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Hex file '<file>', line 2: a record must start with ':'."},
         BadFile{"LeadingGarbage", Lines({"x" + kData, kEnd}),
                 "Hex file '<file>', line 1: a record must start with ':'."},
+        // Neither avr-objcopy nor srec_cat takes data from a record with a blank before it.
+        BadFile{"LeadingBlank", Lines({" " + kData, kEnd}),
+                "Hex file '<file>', line 1: a record must start with ':'."},
+        BadFile{"LeadingTabBeforeTheEnd", Lines({kData, "\t" + kEnd}),
+                "Hex file '<file>', line 2: the line holds the character 0x09, which no hex "
+                "record holds."},
         BadFile{"BinaryBytes", std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10) + "\n",
                 "Hex file '<file>', line 1: the line holds the character 0x7F, which no hex "
                 "record holds."},

@@ -93,10 +93,17 @@ TEST_F(PluginTest, TheFunctionTableFollowsIDispatchInTheInterfacesOrder) {
   EXPECT_EQ((TableEntry<com::HRESULT, std::int32_t, BSTR>(object, 9)(object, 1, nullptr)),
             com::S_OK);
   EXPECT_EQ((TableEntry<com::HRESULT, void*>(object, 10)(object, nullptr)), com::E_POINTER);
-  std::int32_t ok = 0;
-  EXPECT_EQ((TableEntry<com::HRESULT, BSTR, std::int32_t*>(object, 11)(object, nullptr, &ok)),
+  // A host built from the interface description passes a 16-bit Boolean: the two bytes after it
+  // belong to the host and must come back as they were.
+  struct {
+    com::VARIANT_BOOL ok;
+    std::uint16_t after;
+  } result{0, 0xBEEF};
+  EXPECT_EQ((TableEntry<com::HRESULT, BSTR, com::VARIANT_BOOL*>(object, 11)(object, nullptr,
+                                                                           &result.ok)),
             com::S_OK);
-  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(result.ok, 1);
+  EXPECT_EQ(result.after, 0xBEEF);
   EXPECT_EQ((TableEntry<com::HRESULT>(object, 12)(object)), com::S_OK);
 }
 
@@ -104,7 +111,7 @@ TEST_F(PluginTest, SaveFileAnswersOneWhateverTheName) {
   plugin::IGuiPlugin& plugin = ReadyPlugin();
   for (const char* name : {"", "/proj/blink.aps", "any name"}) {
     std::optional<BstrText> file_name = BstrText::FromUtf8(name);
-    std::int32_t ok = 0;
+    com::VARIANT_BOOL ok = 0;
     EXPECT_EQ(plugin.SaveFile(file_name->get(), &ok), com::S_OK);
     EXPECT_EQ(ok, 1) << name;
   }

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+// Declared by the library's header, so a stand-in that drifted from the real types fails to build.
+#pragma GCC visibility push(default)
+#include "lib/FlashetLib.h"
+#pragma GCC visibility pop
+
 #define RECORDING_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -38,7 +43,7 @@ RECORDING_EXPORT std::int32_t ShowProgrammerFormModal(const char* flash_file,
   return 2;
 }
 
-RECORDING_EXPORT void QuickWriteFlash(const char* file, std::int32_t erase, std::int32_t verify,
+RECORDING_EXPORT void QuickWriteFlash(const char* file, std::uint32_t erase, std::uint32_t verify,
                                       const char* device) {
   Record("QuickWriteFlash(" + Quoted(file) + ", " + std::to_string(erase) + ", " +
          std::to_string(verify) + ", " + Quoted(device) + ")");

@@ -132,6 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFolderCase{"not_json",
                          [](const std::string& folder) { WriteText(folder + "/chip.json", "{\n\"device\": \n"); },
                          "not valid JSON (line 3)"},
+        // Found by fuzzing: the JSON reader's own range error escaped the loader (and would have
+        // ended the host process from inside the virtual programmer).
+        BrokenFolderCase{"number_beyond_any_double",
+                         [](const std::string& folder) { EditDescription(folder, "\"spi_clock\": 3", "\"spi_clock\": 6e6666"); },
+                         "not valid JSON (a number is out of range)"},
         BrokenFolderCase{"not_an_object",
                          [](const std::string& folder) { WriteText(folder + "/chip.json", "[1, 2]"); },
                          "not a chip description"},

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A C host that loads FlashetLib.so and calls MCS_OpenMCLibrary and MCS_FindDeviceByName, against
+# the same host doing nothing, in fresh processes, interleaved so both see the same machine load.
+# Reports the median CPU of load + open + find, the median peak-RSS growth over the bare host,
+# and whether any Qt library got mapped. Goals: <= 2 ms CPU, <= 4 MiB growth, no Qt.
+#   bench/lib/lib_load_vs_bare.sh [build folder, default build] [repetitions, default 31]
+set -euo pipefail
+
+build=${1:-build}
+repetitions=${2:-31}
+probe=$(find "$build" -type f -name lib_load_probe -perm -u+x | head -n 1)
+[[ -n "$probe" ]] || { echo "lib_load_probe not found below $build (build the target lib_load_probe)" >&2; exit 1; }
+library="$build/stage/lib/flashet/FlashetLib.so"
+[[ -f "$library" ]] || { echo "$library not found (build FlashetLib)" >&2; exit 1; }
+export FLASHET_LIBPATH="$(cd "$(dirname "$library")" && pwd)/"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+field() { sed -n "s/.*$1=\([0-9-]*\).*/\1/p"; }
+
+cpu=() ; growth=() ; bare_rss=() ; qt=0
+for ((i = 0; i < repetitions; ++i)); do
+  bare=$("$probe" bare)
+  with=$("$probe" "$library")
+  cpu+=("$(field cpu_us <<<"$with")")
+  bare_kb=$(field maxrss_kb <<<"$bare")
+  with_kb=$(field maxrss_kb <<<"$with")
+  bare_rss+=("$bare_kb")
+  growth+=("$((with_kb - bare_kb))")
+  [[ "$(field qt_mapped <<<"$with")" == 0 ]] || qt=1
+done
+cpu_median=$(printf '%s\n' "${cpu[@]}" | median)
+growth_median=$(printf '%s\n' "${growth[@]}" | median)
+bare_median=$(printf '%s\n' "${bare_rss[@]}" | median)
+echo "load + MCS_OpenMCLibrary + MCS_FindDeviceByName, $repetitions fresh processes each:"
+echo "  CPU median:              ${cpu_median} us (goal <= 2000 us)"
+echo "  peak RSS, bare host:     ${bare_median} KiB"
+echo "  peak RSS growth median:  ${growth_median} KiB (goal <= 4096 KiB)"
+echo "  Qt mapped in any run:    $([[ $qt == 0 ]] && echo no || echo YES)"
+[[ $qt == 0 && $cpu_median -le 2000 && $growth_median -le 4096 ]]
