@@ -26,6 +26,7 @@ LogView::LogView(QWidget* parent) : QTextEdit(parent) {
   setObjectName("RichEdit1");
   setReadOnly(true);
   setUndoRedoEnabled(false);
+  document()->setMaximumBlockCount(kLogLineLimit);
   setAcceptRichText(false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setLineWrapMode(QTextEdit::WidgetWidth);
