@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QTextEdit>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,14 +93,15 @@ int OpenFiles() {
   return count;  // includes the iterator's own descriptor, the same each time
 }
 
-// Every box counted, none shown: a Write all that failed says "Writing failed!".
+// Every box counted, none shown: a Write all that failed says "Writing failed!". The first
+// box's text goes to standard error.
 class CountingDialogs : public flashet::gui::Dialogs {
  public:
   explicit CountingDialogs(int& boxes) : boxes_(boxes) {}
   flashet::gui::MessageAnswer ShowMessage(QWidget* /*parent*/, flashet::gui::MessageIcon /*icon*/,
-                                          const QString& /*text*/,
+                                          const QString& text,
                                           flashet::gui::MessageButtons /*buttons*/) override {
-    ++boxes_;
+    if (boxes_++ == 0) std::fprintf(stderr, "First box: %s\n", text.toUtf8().constData());
     return flashet::gui::MessageAnswer::kOk;
   }
   std::optional<QString> ChooseFile(QWidget* /*parent*/, const flashet::gui::FileDialogRequest& /*request*/) override {
@@ -178,7 +180,8 @@ void BM_WriteAllDay(benchmark::State& state) {
     }
     const double rss_after = ResidentBytes();
     const int files_after = OpenFiles();
-    if (boxes != 0) state.SkipWithError("a Write all failed");
+    // A failed Write all (a box) is counted, not hidden: its memory counts as much.
+    state.counters["boxes"] = boxes;
     state.counters["write_alls"] = count;
     state.counters["rss_before_MB"] = rss_before / 1e6;
     state.counters["rss_after_MB"] = rss_after / 1e6;
