@@ -129,7 +129,7 @@ class SerialCounterXvfbTest : public XvfbTest, public ::testing::WithParamInterf
   std::optional<uint32_t> WriteEEPROM(Program& program) {
     const std::optional<uint32_t> before = NumberOn(program.chip);
     Use(program);
-    Do({"mousemove", "--sync", "--window", program.window, std::to_string(kWriteEEPROMX),
+    Do({"mousemove", "--window", program.window, std::to_string(kWriteEEPROMX),
         std::to_string(kWriteEEPROMY)});
     Do({"click", "1"});
     const auto deadline = std::chrono::steady_clock::now() + 20s;
