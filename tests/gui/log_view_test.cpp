@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "gui/log_view.h"
 
@@ -14,13 +16,21 @@ QString Line(int number) { return QString("Line %1.").arg(number); }
 
 TEST(LogViewTest, KeepsTheNewestLinesAndDropsTheOldest) {
   gui::LogView log(nullptr);
-  const int extra = 250;
-  for (int line = 0; line < gui::kLogLineLimit + extra; ++line) log.LogMessage(Line(line), line % 3, 1);
+  const int most = gui::kLogLineLimit + gui::kLogTrimLines;
+  for (int line = 0; line < most; ++line) log.LogMessage(Line(line), line % 3, 1);
+  EXPECT_EQ(log.Lines().size(), most) << "nothing dropped up to the step";
+  log.LogMessage(Line(most), 1, 1);
   log.LogMessage(".", 0, 0);
   const QStringList lines = log.Lines();
   ASSERT_EQ(lines.size(), gui::kLogLineLimit);
-  EXPECT_EQ(lines.first(), Line(extra));
-  EXPECT_EQ(lines.last(), Line(gui::kLogLineLimit + extra - 1) + ".") << "dots still continue the last line";
+  EXPECT_EQ(lines.first(), Line(most + 1 - gui::kLogLineLimit));
+  EXPECT_EQ(lines.last(), Line(most) + ".") << "dots still continue the last line";
+  // The lines kept keep the colours they were logged in (the kinds cycle black, red, green).
+  const auto colour = [](const QTextBlock& block) { return block.begin().fragment().charFormat().foreground().color(); };
+  const QTextBlock first = log.document()->begin();
+  EXPECT_EQ(colour(first), colour(first.next().next().next()));
+  EXPECT_NE(colour(first), colour(first.next()));
+  EXPECT_NE(colour(first.next()), colour(first.next().next()));
 }
 
 TEST(LogViewTest, StaysBoundedAfterClear) {
@@ -28,10 +38,10 @@ TEST(LogViewTest, StaysBoundedAfterClear) {
   for (int line = 0; line < 10; ++line) log.LogMessage(Line(line), 0, 1);
   log.findChild<QAction*>("MIClearLog")->trigger();
   EXPECT_TRUE(log.Lines().isEmpty());
-  for (int line = 0; line < gui::kLogLineLimit + 1; ++line) log.LogMessage(Line(line), 2, 1);
+  for (int line = 0; line <= gui::kLogLineLimit + gui::kLogTrimLines; ++line) log.LogMessage(Line(line), 2, 1);
   const QStringList lines = log.Lines();
   ASSERT_EQ(lines.size(), gui::kLogLineLimit);
-  EXPECT_EQ(lines.first(), Line(1));
+  EXPECT_EQ(lines.first(), Line(gui::kLogTrimLines + 1));
 }
 
 }  // namespace
