@@ -55,6 +55,7 @@ void LogView::LogMessage(const QString& text, int kind, int line_end) {
     has_lines_ = true;
     cursor.setCharFormat(format);
     cursor.insertText(text, format);
+    DropOldestLines();
   }
   // Whatever was added, the end of the log is shown.
   QTextCursor end(document());
@@ -62,6 +63,15 @@ void LogView::LogMessage(const QString& text, int kind, int line_end) {
   setTextCursor(end);
   ensureCursorVisible();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void LogView::DropOldestLines() {
+  QTextDocument& log = *document();
+  if (log.blockCount() <= kLogLineLimit + kLogTrimLines) return;
+  QTextCursor oldest(&log);
+  oldest.movePosition(QTextCursor::Start);
+  oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, log.blockCount() - kLogLineLimit);
+  oldest.removeSelectedText();
 }
 
 QStringList LogView::Lines() const {

@@ -10,12 +10,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 
 #include "core/device_database.h"
 #include "gui/dialogs.h"
 #include "gui/reg_settings.h"
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
+#include "platform/registry.h"
 
 namespace flashet::gui {
 namespace {
@@ -26,6 +28,26 @@ constexpr int kFourBytesItem = 1;
 // (a box, another program) nor the list of the byte count opening.
 bool IsLeavingTheControl(const QFocusEvent& event) {
   return event.reason() != Qt::ActiveWindowFocusReason && event.reason() != Qt::PopupFocusReason;
+}
+
+RegistryKey CounterKey() { return RegistryKey::Create(RegistryRoot::kCurrentUser, kWindowSettingsKey); }
+
+std::optional<uint32_t> NumberIn(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  try {
+    return ParseHexEdit(QString::fromStdString(*text));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// The counter's text as stored now, whatever it holds; nothing when missing or unreadable.
+std::optional<std::string> StoredCounterText() {
+  try {
+    return CounterKey().ReadString(SettingValueName(kNextSerialNumberSetting));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 template <class Widget>
@@ -52,6 +74,27 @@ QString NextSerialNumberText(uint32_t number) {
   return QString::number(number + 1U, 16).toUpper().rightJustified(8, '0');
 }
 
+uint32_t ClaimSerialNumber(std::optional<uint32_t> start, const std::function<uint32_t()>& fallback) {
+  uint32_t claimed = 0;
+  CounterKey().UpdateString(SettingValueName(kNextSerialNumberSetting), [&](std::optional<std::string> stored) {
+    if (start) {
+      claimed = *start;
+    } else if (const std::optional<uint32_t> next = NumberIn(stored)) {
+      claimed = *next;
+    } else {
+      claimed = fallback();
+    }
+    return std::optional<std::string>(NextSerialNumberText(claimed).toStdString());
+  });
+  return claimed;
+}
+
+std::optional<std::string> StoredSerialNumberText() {
+  std::optional<std::string> stored = StoredCounterText();
+  if (!NumberIn(stored)) return std::nullopt;
+  return stored;
+}
+
 SerialNumberPanel::SerialNumberPanel(QWidget& panel, Dialogs& dialogs, std::function<void()> mark_modified)
     : QObject(&panel),
       window_(*panel.window()),
@@ -66,12 +109,18 @@ SerialNumberPanel::SerialNumberPanel(QWidget& panel, Dialogs& dialogs, std::func
   const auto mark = [this] { mark_modified_(); };
   connect(address_, &QLineEdit::textChanged, this, mark);
   connect(number_, &QLineEdit::textChanged, this, mark);
+  connect(number_, &QLineEdit::textChanged, this, [this] { NumberChanged(); });
+  connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) ShowNextNumber();
+  });
   connect(in_flash_, &QRadioButton::clicked, this, mark);
   connect(in_eeprom_, &QRadioButton::clicked, this, mark);
   connect(byte_count_, &QComboBox::currentIndexChanged, this, [this] { CBSNnobChange(); });
   for (QWidget* watched : std::initializer_list<QWidget*>{address_, number_, byte_count_}) {
     watched->installEventFilter(this);
   }
+  // Coming back to the window is when another window's writes may have moved the counter.
+  window_.installEventFilter(this);
 }
 
 bool SerialNumberPanel::Enabled() const { return enabled_->isChecked(); }
@@ -109,7 +158,7 @@ void SerialNumberPanel::EdSNExit() {
 bool SerialNumberPanel::PlaceAndAdvance(TVTXHexFile& image) {
   if (!Enabled()) return true;
   const uint32_t address = Address();
-  const uint32_t number = Number();
+  const std::optional<uint32_t> start = user_number_ ? std::optional<uint32_t>(Number()) : std::nullopt;
   const int count = ByteCount();
   const int64_t size = GetEEPROMMemorySize();
   if (static_cast<int64_t>(address) + count >= size) {
@@ -117,15 +166,57 @@ bool SerialNumberPanel::PlaceAndAdvance(TVTXHexFile& image) {
     dialogs_.ShowMessage(&window_, MessageIcon::kError, kAddressAboveMemoryText);
     return false;
   }
+  // Claimed and on disk before the chip is touched: a crash from here on skips a number, and
+  // no other window or program can draw the same one.
+  const uint32_t number = ClaimSerialNumber(start, [this] { return Number(); });
   image.WriteValue(address, number, count, size);
-  const QString next = NextSerialNumberText(number);
-  number_->setText(next);
-  // On disk before the chip is touched: a crash from here on skips a number, never reuses one.
-  WriteStrSetting(kNextSerialNumberSetting, next.toStdString());
+  user_number_ = false;
+  store_when_set_.reset();
+  ShowNumber(NextSerialNumberText(number));
   return true;
 }
 
+void SerialNumberPanel::FollowTheStore() {
+  user_number_ = false;
+  store_when_set_.reset();
+}
+
+void SerialNumberPanel::ShowNextNumber() {
+  if (user_number_) return;
+  if (const std::optional<std::string> next = StoredSerialNumberText()) ShowNumber(QString::fromStdString(*next));
+}
+
+void SerialNumberPanel::StoreUserNumber() {
+  if (!user_number_) return;
+  const QString text = number_->text();
+  try {
+    ParseHexEdit(text);
+  } catch (const Error&) {
+    return;
+  }
+  CounterKey().UpdateString(SettingValueName(kNextSerialNumberSetting), [&](std::optional<std::string> stored) {
+    // Another claim since the user set it: the user's number may already be on a chip.
+    return stored == store_when_set_ ? std::optional<std::string>(text.toStdString()) : std::nullopt;
+  });
+}
+
+void SerialNumberPanel::NumberChanged() {
+  if (showing_ || user_number_) return;
+  user_number_ = true;
+  store_when_set_ = StoredCounterText();
+}
+
+void SerialNumberPanel::ShowNumber(const QString& text) {
+  if (number_->text() == text) return;
+  const QScopedValueRollback<bool> showing(showing_, true);
+  number_->setText(text);
+}
+
 bool SerialNumberPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_) {
+    if (event->type() == QEvent::WindowActivate && Enabled()) ShowNextNumber();
+    return QObject::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::KeyPress && (watched == address_ || watched == number_)) {
     if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Minus) return true;
   }

@@ -4,15 +4,19 @@
 // EEPROM, leaving the number edit checks it against the byte count, and every change marks
 // the project modified. CBSNClick (the window's) enables the controls.
 //
-// PlaceAndAdvance is what every EEPROM write of the window runs before writing: it places the
-// number into the image (least significant byte first) and advances it, storing the advanced
-// number in the window's settings at once, so that a program that dies during the write never
-// hands the same number out again. A number that would not fit below the end of the EEPROM is
-// refused with a box instead: nothing is placed, nothing advanced, the write must not run.
+// The number stamped into a chip is never the window's own: every window of the account (and
+// the library's) draws it from one counter, setting 62 of the settings store, at the moment of
+// the write (ClaimSerialNumber). A number the user set in this window since its last write
+// (typed, or loaded with a project) is the user's new start and wins once; after that the
+// window follows the store again, and shows the store's next number whenever it is activated
+// with the feature on. A number that would not fit below the end of the EEPROM is refused with
+// a box instead: nothing is placed, nothing claimed, the write must not run.
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -42,10 +46,22 @@ class SerialNumberPanel : public QObject {
   SerialNumberPanel(QWidget& panel, Dialogs& dialogs, std::function<void()> mark_modified);
 
   bool Enabled() const;
-  // True when the number was placed and advanced (or the feature is off); false after the
-  // address box. Throws the conversion error of an empty or unreadable edit, and the settings
-  // store's error when the advanced number cannot be stored (the write must not run then).
+  // True when a number was claimed and placed (or the feature is off); false after the
+  // address box. The edit then shows the number after it. Throws the conversion error of an
+  // empty or unreadable number that was to be used, and the settings store's error when the
+  // counter cannot be advanced (the write must not run then).
   bool PlaceAndAdvance(TVTXHexFile& image);
+
+  // The edit now shows the store's number (restored at start-up): the next write follows the
+  // store, not the edit.
+  void FollowTheStore();
+  // Shows the store's next number, unless the user set one since the last write.
+  void ShowNextNumber();
+  // What closing does to the counter: a number the user set since the last write is stored,
+  // unless a write of any window claimed a number since then; otherwise the store's is left
+  // alone, so closing never moves the counter back. An edit that holds no number stores
+  // nothing. Throws the settings store's error.
+  void StoreUserNumber();
 
   void CBSNnobChange();
   void EdSNAddressExit();
@@ -58,6 +74,9 @@ class SerialNumberPanel : public QObject {
   uint32_t Address() const;
   uint32_t Number() const;
   int ByteCount() const;
+  void NumberChanged();
+  // Changes the edit without it counting as the user's number.
+  void ShowNumber(const QString& text);
 
   QWidget& window_;
   Dialogs& dialogs_;
@@ -68,7 +87,20 @@ class SerialNumberPanel : public QObject {
   QComboBox* byte_count_ = nullptr;
   QRadioButton* in_flash_ = nullptr;
   QRadioButton* in_eeprom_ = nullptr;
+  // The edit holds a number the user set since the last write, and the store's text of the
+  // counter at that moment (absent when it held none).
+  bool user_number_ = false;
+  std::optional<std::string> store_when_set_;
+  bool showing_ = false;
 };
+
+// The account's serial-number counter (setting 62), each call one step under the store's lock.
+// ClaimSerialNumber returns the number the chip gets and leaves the one after it stored: `start`
+// when given, else the stored number, else (nothing readable stored) `fallback()`. An error of
+// `fallback` or of the store leaves the counter as it was.
+uint32_t ClaimSerialNumber(std::optional<uint32_t> start, const std::function<uint32_t()>& fallback);
+// The stored next number; nothing when it is missing, not a number or the store unreadable.
+std::optional<std::string> StoredSerialNumberText();
 
 // `text` read as a hexadecimal number of up to 8 digits; throws Error("'<text>' is not a valid
 // integer value") for anything else (an empty text included).

@@ -77,6 +77,8 @@ void RegistryWindowSettings::Restore(TForm1& window) {
   NamedControl<QCheckBox>(window, "CBSN").setChecked(ReadBoolSetting(kSerialEnabled, false));
   NamedControl<QLineEdit>(window, "EdSNAddress").setText(Text(kSerialAddress));
   NamedControl<QLineEdit>(window, "EdSN").setText(Text(kSerialNumber));
+  // Only shown: the number a write stamps is drawn from the store at that moment.
+  if (auto* serial = window.findChild<SerialNumberPanel*>()) serial->FollowTheStore();
   NamedControl<QComboBox>(window, "CBSNnob").setCurrentIndex(ReadIntSetting(kSerialByteCount, 0));
   NamedControl<QRadioButton>(window, "RBSNFlash").setChecked(ReadBoolSetting(kSerialInFlash, true));
   NamedControl<QRadioButton>(window, "RBSNEEPROM").setChecked(ReadBoolSetting(kSerialInEEPROM, false));
@@ -95,7 +97,8 @@ void RegistryWindowSettings::Store(TForm1& window) {
 
   WriteBoolSetting(kSerialEnabled, NamedControl<QCheckBox>(window, "CBSN").isChecked());
   StoreNumberEdit(kSerialAddress, NamedControl<QLineEdit>(window, "EdSNAddress"));
-  StoreNumberEdit(kSerialNumber, NamedControl<QLineEdit>(window, "EdSN"));
+  // The counter is shared by every window: only a number the user set here goes back.
+  if (auto* serial = window.findChild<SerialNumberPanel*>()) serial->StoreUserNumber();
   WriteIntSetting(kSerialByteCount, NamedControl<QComboBox>(window, "CBSNnob").currentIndex());
   WriteBoolSetting(kSerialInFlash, NamedControl<QRadioButton>(window, "RBSNFlash").isChecked());
   WriteBoolSetting(kSerialInEEPROM, NamedControl<QRadioButton>(window, "RBSNEEPROM").isChecked());

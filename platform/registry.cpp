@@ -245,6 +245,18 @@ void RegistryKey::WriteInteger(std::string_view name, std::int32_t value) const 
   Modify([&](RegistryHive& hive) { return hive.SetValue(FullPath(), name, value); });
 }
 
+void RegistryKey::UpdateString(
+    std::string_view name, const std::function<std::optional<std::string>(std::optional<std::string>)>& update) const {
+  Modify([&](RegistryHive& hive) {
+    std::optional<std::string> stored;
+    if (const RegistryData* data = hive.FindValue(FullPath(), name)) {
+      if (const auto* text = std::get_if<std::string>(data)) stored = *text;
+    }
+    std::optional<std::string> replacement = update(std::move(stored));
+    return replacement.has_value() && hive.SetValue(FullPath(), name, std::move(*replacement));
+  });
+}
+
 bool RegistryKey::DeleteValue(std::string_view name) const {
   // Nothing to do needs no lock, so a read-only hive answers "no such value".
   if (Current().hive.FindValue(FullPath(), name) == nullptr) return false;

@@ -15,6 +15,7 @@
 // last parsed and parses again only when the file's text differs; use one key object from one
 // thread at a time.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,12 @@ class RegistryKey {
   // A write to a key removed meanwhile creates it again.
   void WriteString(std::string_view name, std::string_view value) const;
   void WriteInteger(std::string_view name, std::int32_t value) const;
+  // One read-modify-write of a string value that no other program or key object can come
+  // between: under the hive's lock, `update` gets the value as stored now (absent when missing
+  // or of the other type) and returns its replacement, or nothing to leave it as it is. An
+  // error `update` raises leaves the value unchanged and reaches the caller.
+  void UpdateString(std::string_view name,
+                    const std::function<std::optional<std::string>(std::optional<std::string>)>& update) const;
   // False when there was no such value.
   bool DeleteValue(std::string_view name) const;
   // Direct subkeys and value names, in ASCII-case-blind alphabetical order.

@@ -91,7 +91,8 @@ TEST_F(WindowSettingsTest, FirstStartShowsTheDefaultsAndClosingStoresThemWithThe
                                Stored{60, 0}, Stored{63, 0}, Stored{64, 1}, Stored{65, 0}}) {
     EXPECT_EQ(StoredInt(stored.number), stored.value) << "GUISetting" << stored.number;
   }
-  for (const int number : {41, 42, 61, 62}) EXPECT_EQ(StoredText(number), "") << "GUISetting" << number;
+  for (const int number : {41, 42, 61}) EXPECT_EQ(StoredText(number), "") << "GUISetting" << number;
+  EXPECT_EQ(StoredText(62), std::nullopt) << "no number set here: the shared counter is not the window's to store";
   EXPECT_TRUE(dialogs_->messages.empty());
 }
 
