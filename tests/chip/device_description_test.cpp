@@ -131,9 +131,9 @@ TEST_F(DeviceDescriptionTest, FlashPagesTheBlockWriterCannotFillAreRefusedBefore
   }
 }
 
-// A 16-byte page on a device without POLL_RDY: the chip cannot be asked whether it is ready,
-// so each page write is followed by a wait rather than a poll.
-TEST_F(DeviceDescriptionTest, SmallPagesWithoutReadyPollingWaitInsteadOfPolling) {
+// A 16-byte page on a device without POLL_RDY: each page goes out through the programmer's own
+// page write, which waits for the chip, so no raw ready poll is ever sent.
+TEST_F(DeviceDescriptionTest, SmallPagesWithoutReadyPollingUseThePageWriteAndNoPoll) {
   Use("TESTPAGE16");
   TVTXHexFile image;
   std::vector<uint8_t> bytes(40);
@@ -144,7 +144,7 @@ TEST_F(DeviceDescriptionTest, SmallPagesWithoutReadyPollingWaitInsteadOfPolling)
   int page_writes = 0;
   for (const std::string& request : chip().Requests()) {
     if (request.rfind("02 F0", 0) == 0) ++polls;
-    if (request.rfind("02 4C", 0) == 0) ++page_writes;
+    if (request.rfind("0F ", 0) == 0) ++page_writes;
   }
   EXPECT_EQ(polls, 0);
   EXPECT_EQ(page_writes, 3);

@@ -259,7 +259,9 @@ struct IdentifyFailure {
 
 class IdentifyFailureTest : public MainWindowTest, public ::testing::WithParamInterface<IdentifyFailure> {};
 
-TEST_P(IdentifyFailureTest, LogsRedAndKeepsTheSelection) {
+// The list and the core's current device stay in step: a failure that leaves the device
+// current keeps its entry selected; an unknown chip leaves neither a device nor a selection.
+TEST_P(IdentifyFailureTest, LogsRedAndKeepsListAndDeviceInStep) {
   const IdentifyFailure& failure = GetParam();
   chip_.Sim(failure.sim[0], std::vector<std::string>(failure.sim.begin() + 1, failure.sim.end()));
   OpenWindow();
@@ -269,7 +271,7 @@ TEST_P(IdentifyFailureTest, LogsRedAndKeepsTheSelection) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().text, failure.last_line);
   EXPECT_EQ(lines.back().colour, kRed);
-  EXPECT_EQ(SelectedDevice(), before);
+  EXPECT_EQ(SelectedDevice(), failure.device_current ? before : QString());
   EXPECT_EQ(ProcessDeviceDatabase().HasCurrentDevice(), failure.device_current);
   if (failure.device_current) {
     EXPECT_EQ(QString::fromStdString(GetDeviceName()), before);

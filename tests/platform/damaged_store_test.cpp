@@ -140,8 +140,10 @@ TEST_F(DamagedStoreProgramTest, FlashetCmdGoesOnToTheProgrammer) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find("settings store") != std::string::npos; }),
             1);
-  // It went on to load the transport (the real one, which cannot work here).
-  EXPECT_THAT(result.out + result.err, HasSubstr("hidport"));
+  // It went on to the transport (the real one, which finds no programmer here, or none at all
+  // where only part of the tree was built).
+  EXPECT_THAT(result.out + result.err,
+              ::testing::AnyOf(HasSubstr("Programmer not found!"), HasSubstr("hidport")));
   EXPECT_TRUE(fs::is_directory(UserHive()));
 }
 
