@@ -40,16 +40,6 @@ std::optional<std::string> WrittenFile(CommandLine& line, std::string_view write
   return ValueOf(line, write);
 }
 
-// A file that cannot be read has no digest; its load, which follows, stops the run with the
-// file's own error, and the record carries that.
-std::string Sha256OrNothing(const std::string& file_name) {
-  try {
-    return FileSha256(file_name);
-  } catch (const Error&) {
-    return "";
-  }
-}
-
 }  // namespace
 
 ProductionRecord RecordTemplate(CommandLine& line) {
@@ -74,11 +64,11 @@ ProductionRecord RecordTemplate(CommandLine& line) {
   if (Has(line, kOptionLock)) operations.push_back("lock");
   if (flash) {
     record.flash_file = *flash;
-    record.flash_sha256 = Sha256OrNothing(*flash);
+    record.flash_sha256 = FileSha256OrEmpty(*flash);
   }
   if (eeprom) {
     record.eeprom_file = *eeprom;
-    record.eeprom_sha256 = Sha256OrNothing(*eeprom);
+    record.eeprom_sha256 = FileSha256OrEmpty(*eeprom);
   }
   return record;
 }

@@ -188,6 +188,14 @@ std::string FileSha256(const std::string& file_name) {
   return FinishSha256(context.get());
 }
 
+std::string FileSha256OrEmpty(const std::string& file_name) {
+  try {
+    return FileSha256(file_name);
+  } catch (const Error&) {
+    return "";
+  }
+}
+
 void AppendProductionRecord(const std::string& file_name, const ProductionRecord& record) {
   const std::string line = FormatProductionRecord(record);
   const FileDescriptor file(

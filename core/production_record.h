@@ -44,6 +44,9 @@ std::string FormatProductionRecord(const ProductionRecord& record);
 // SHA-256 of the file's bytes, as 64 lowercase hex digits. Throws flashet::Error
 // "Cannot read file '<name>': <reason>." when it cannot be read.
 std::string FileSha256(const std::string& file_name);
+// The same, or an empty text when the file cannot be read: its load, which follows, stops the
+// operation with the file's own error, and the record carries that.
+std::string FileSha256OrEmpty(const std::string& file_name);
 // SHA-256 of `size` bytes, 64 lowercase hex digits.
 std::string Sha256Hex(const void* data, size_t size);
 

@@ -13,17 +13,6 @@
 #include "platform/registry.h"
 
 namespace flashet::gui {
-namespace {
-
-std::string Sha256OrNothing(const std::string& file_name) {
-  try {
-    return FileSha256(file_name);
-  } catch (const Error&) {
-    return "";
-  }
-}
-
-}  // namespace
 
 std::string ProductionLogFile() {
   try {
@@ -58,13 +47,13 @@ void RecordedOperation::Forward(void* context, const char* text, int kind, int l
 void RecordedOperation::SetFlashFile(const std::string& file_name) {
   if (file_.empty()) return;
   record_.flash_file = file_name;
-  record_.flash_sha256 = Sha256OrNothing(file_name);
+  record_.flash_sha256 = FileSha256OrEmpty(file_name);
 }
 
 void RecordedOperation::SetEEPROMFile(const std::string& file_name) {
   if (file_.empty()) return;
   record_.eeprom_file = file_name;
-  record_.eeprom_sha256 = Sha256OrNothing(file_name);
+  record_.eeprom_sha256 = FileSha256OrEmpty(file_name);
 }
 
 void RecordedOperation::SetSerialNumber(uint32_t value) { record_.serial_number = value; }
