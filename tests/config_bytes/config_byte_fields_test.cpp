@@ -42,7 +42,7 @@ TEST_F(ConfigByteFieldsTest, EachFieldGetsItsBitsItsOptionAndWhetherItChanged) {
   EXPECT_EQ(low[1].factory, 0x22);
 
   // The first entry that lists a value names it, as the editor's list selects it.
-  const ConfigFieldReading& listed_twice = ReadConfigByteFields(1, 0xE2)[1];
+  const ConfigFieldReading listed_twice = ReadConfigByteFields(1, 0xE2)[1];
   EXPECT_EQ(listed_twice.entry, 0);
   EXPECT_EQ(listed_twice.text, "Int. RC Osc.");
   EXPECT_FALSE(listed_twice.changed());
@@ -62,7 +62,7 @@ TEST_F(ConfigByteFieldsTest, ASwitchOfTwoBitsIsListedOnlyAllOnOrAllOff) {
   };
   for (const Case& c : {Case{0xC7, true, "Programmed"}, Case{0xDF, true, "Unprogrammed"},
                         Case{0xCF, false, "Not listed"}, Case{0xD7, false, "Not listed"}}) {
-    const ConfigFieldReading& pair = Field(ReadConfigByteFields(2, c.value), "WDTON_PAIR");
+    const ConfigFieldReading pair = Field(ReadConfigByteFields(2, c.value), "WDTON_PAIR");
     EXPECT_EQ(pair.listed, c.listed) << int{c.value};
     EXPECT_EQ(pair.text, c.text) << int{c.value};
   }
