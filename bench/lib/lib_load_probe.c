@@ -3,8 +3,10 @@
  * MCS_FindDeviceByName, and nothing else. Prints one line:
  *   cpu_us=<user+system CPU of dlopen + open + find> maxrss_kb=<peak RSS> qt_mapped=<0|1>
  * With "bare" instead of a library path it does nothing, so the host's own peak RSS is the
- * baseline the library's growth is measured against.
- *   lib_load_probe <FlashetLib.so|bare> [device name, default ATmega328P]
+ * baseline the library's growth is measured against. With "runtime" it loads only the C++
+ * runtime, the floor any C++ library loaded into a C host pays; on a busy machine the ratio
+ * to that floor says more than the absolute figure.
+ *   lib_load_probe <FlashetLib.so|bare|runtime> [device name, default ATmega328P]
  */
 #include <dlfcn.h>
 #include <stdint.h>
@@ -35,11 +37,16 @@ int main(int argc, char** argv) {
   long before, after;
   struct rusage usage;
   if (argc < 2) {
-    fprintf(stderr, "usage: lib_load_probe <FlashetLib.so|bare> [device]\n");
+    fprintf(stderr, "usage: lib_load_probe <FlashetLib.so|bare|runtime> [device]\n");
     return 2;
   }
   before = CpuMicroseconds();
-  if (strcmp(argv[1], "bare") != 0) {
+  if (strcmp(argv[1], "runtime") == 0) {
+    if (dlopen("libstdc++.so.6", RTLD_NOW | RTLD_LOCAL) == NULL) {
+      fprintf(stderr, "%s\n", dlerror());
+      return 1;
+    }
+  } else if (strcmp(argv[1], "bare") != 0) {
     uint8_t (*open_library)(void);
     uint8_t (*find_by_name)(const char*);
     void* handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

@@ -2,7 +2,9 @@
 # A C host that loads FlashetLib.so and calls MCS_OpenMCLibrary and MCS_FindDeviceByName, against
 # the same host doing nothing, in fresh processes, interleaved so both see the same machine load.
 # Reports the median CPU of load + open + find, the median peak-RSS growth over the bare host,
-# and whether any Qt library got mapped. Goals: <= 2 ms CPU, <= 4 MiB growth, no Qt.
+# and whether any Qt library got mapped. Goals: <= 2 ms CPU, <= 4 MiB growth, no Qt. The same
+# host loading only the C++ runtime runs in the same rounds: CPU figures swell with the machine's
+# load, their ratio to that floor much less.
 #   bench/lib/lib_load_vs_bare.sh [build folder, default build] [repetitions, default 31]
 set -euo pipefail
 
@@ -17,10 +19,11 @@ export FLASHET_LIBPATH="$(cd "$(dirname "$library")" && pwd)/"
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 field() { sed -n "s/.*$1=\([0-9-]*\).*/\1/p"; }
 
-cpu=() ; growth=() ; bare_rss=() ; qt=0
+cpu=() ; floor=() ; growth=() ; bare_rss=() ; qt=0
 for ((i = 0; i < repetitions; ++i)); do
   bare=$("$probe" bare)
   with=$("$probe" "$library")
+  floor+=("$(field cpu_us <<<"$("$probe" runtime)")")
   cpu+=("$(field cpu_us <<<"$with")")
   bare_kb=$(field maxrss_kb <<<"$bare")
   with_kb=$(field maxrss_kb <<<"$with")
@@ -29,10 +32,12 @@ for ((i = 0; i < repetitions; ++i)); do
   [[ "$(field qt_mapped <<<"$with")" == 0 ]] || qt=1
 done
 cpu_median=$(printf '%s\n' "${cpu[@]}" | median)
+floor_median=$(printf '%s\n' "${floor[@]}" | median)
 growth_median=$(printf '%s\n' "${growth[@]}" | median)
 bare_median=$(printf '%s\n' "${bare_rss[@]}" | median)
 echo "load + MCS_OpenMCLibrary + MCS_FindDeviceByName, $repetitions fresh processes each:"
 echo "  CPU median:              ${cpu_median} us (goal <= 2000 us)"
+echo "  C++ runtime alone:       ${floor_median} us (ratio $(awk -v a="$cpu_median" -v b="$floor_median" 'BEGIN { printf "%.2f", b ? a / b : 0 }'))"
 echo "  peak RSS, bare host:     ${bare_median} KiB"
 echo "  peak RSS growth median:  ${growth_median} KiB (goal <= 4096 KiB)"
 echo "  Qt mapped in any run:    $([[ $qt == 0 ]] && echo no || echo YES)"

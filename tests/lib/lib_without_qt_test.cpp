@@ -1,5 +1,7 @@
 // A host that only programs chips never maps Qt: FlashetLib.so loads its window side
-// (FlashetLibWindow.so, over Qt) on the first window call only.
+// (FlashetLibWindow.so, over Qt) on the first window call only. Nor does it load what only the
+// front ends need (libcrypto, for the production record's digests): every library loaded costs
+// the host its relocation time on each start.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "lib/FlashetLib.h"
+#include "tests/support/process.h"
 #include "tests/support/stage.h"
 #include "tests/support/virtual_chip.h"
 
@@ -43,6 +46,17 @@ TEST(LibWithoutQt, LoadingOpeningAndChipOperationsMapNoQtLibrary) {
   EXPECT_NE(MappedFilesWith("FlashetLibCore.so"), "");
   EXPECT_EQ(dlclose(handle), 0);
   EXPECT_EQ(MappedFilesWith("FlashetLibCore.so"), "") << "the core stayed loaded";
+}
+
+// This test program maps libcrypto itself (the command-line support links the production
+// record), so the libraries' needs are read from the loader's own listing of each module.
+TEST(LibWithoutQt, ChipSideModulesNeedNeitherQtNorLibcrypto) {
+  for (const char* module : {"FlashetLib.so", "FlashetLibCore.so"}) {
+    const ProcessResult listing = RunProcess("ldd", {SimLibPath() + module}, {});
+    ASSERT_EQ(listing.exit_code, 0) << module << "\n" << listing.err;
+    EXPECT_EQ(listing.out.find("libQt6"), std::string::npos) << module << "\n" << listing.out;
+    EXPECT_EQ(listing.out.find("libcrypto"), std::string::npos) << module << "\n" << listing.out;
+  }
 }
 
 }  // namespace
