@@ -1,7 +1,6 @@
 #include "cmd/config_bytes.h"
 
 #include <array>
-#include <charconv>
 #include <string_view>
 
 #include "cmd/options.h"
@@ -17,17 +16,6 @@ namespace {
 
 constexpr size_t kMaxFuseBytes = 3;
 constexpr std::array<const char*, kMaxFuseBytes> kFuseByteNames = {"low", "high", "extended"};
-
-// One or two hexadecimal digits, with or without "0x".
-std::optional<uint8_t> ParseHexByte(std::string_view text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-  if (text.empty() || text.size() > 2) return std::nullopt;
-  unsigned value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return static_cast<uint8_t>(value);
-}
 
 std::optional<std::vector<uint8_t>> ParseFuseBytes(const std::string& text) {
   std::vector<uint8_t> bytes;

@@ -1,27 +1,16 @@
 #include "cmd/list_programmers.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cmd/console.h"
 #include "cmd/exit_code.h"
 #include "core/link.h"
-#include "transport/programmer_list_abi.h"
-#include "platform/dynlib.h"
-#include "platform/libpath.h"
+#include "core/message.h"
 
 namespace flashet::cmd {
 namespace {
-
-struct ListedProgrammer {
-  std::string serial_number;
-  std::string device_path;
-};
-
-void Collect(void* context, const char* serial_number, const char* device_path) {
-  static_cast<std::vector<ListedProgrammer>*>(context)->push_back(
-      {serial_number != nullptr ? serial_number : "", device_path != nullptr ? device_path : ""});
-}
 
 std::string LineOf(const ListedProgrammer& programmer) {
   const std::string serial = programmer.serial_number.empty() ? "-" : programmer.serial_number;
@@ -31,28 +20,13 @@ std::string LineOf(const ListedProgrammer& programmer) {
 }  // namespace
 
 int ListProgrammers() {
-  const std::string transport = ResolveLibPath() + "hidport/hidport.so";
-  std::vector<ListedProgrammer> programmers;
-  try {
-    const DynamicLibrary library(transport);
-    CUSBListFunction list = nullptr;
-    try {
-      list = library.ResolveAs<CUSBListFunction>(kListExportName);
-    } catch (const DynamicLibraryError&) {
-      WriteErrorLine("The transport " + transport + " cannot list programmers.");
-      return kExitStopped;
-    }
-    if (list(kProgrammerVendorId, kProgrammerProductId, &Collect, &programmers) != 1) {
-      WriteErrorLine("Listing programmers failed!");
-      return kExitStopped;
-    }
-  } catch (const DynamicLibraryError& error) {
-    // The same words the programming runs use for a transport that cannot be loaded.
-    WriteErrorLine("hidport library error! " + std::to_string(error.code()));
-    return kExitStopped;
-  }
-  if (programmers.empty()) WriteConsoleLine("No programmer found.");
-  for (const ListedProgrammer& programmer : programmers) WriteConsoleLine(LineOf(programmer));
+  // The core says on the console when it refuses the listing (the programmer is busy). Its
+  // errors end the run as every error does: one line on standard error, exit code 1.
+  SetMessageProc(ConsoleMessageProc);
+  const std::optional<std::vector<ListedProgrammer>> programmers = ListAttachedProgrammers();
+  if (!programmers) return kExitStopped;
+  if (programmers->empty()) WriteConsoleLine("No programmer found.");
+  for (const ListedProgrammer& programmer : *programmers) WriteConsoleLine(LineOf(programmer));
   return kExitSuccess;
 }
 

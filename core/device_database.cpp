@@ -1,11 +1,10 @@
 #include "core/device_database.h"
 
-#include <cstdio>
-
 #include "core/indexed_device_file.h"
 #include "core/integer_text.h"
 #include "core/message.h"
 #include "platform/error.h"
+#include "platform/hex_text.h"
 #include "platform/libpath.h"
 
 namespace flashet {
@@ -15,12 +14,6 @@ std::string UpperAscii(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return text;
-}
-
-std::string HexByte(uint8_t value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
   return text;
 }
 

@@ -24,6 +24,8 @@ CommandReport NewCommandReport(Command command) {
   return report;
 }
 
+std::string TransportLibraryPath() { return ResolveLibPath() + "hidport/hidport.so"; }
+
 bool OpenProgrammer(uint32_t product_id, uint32_t vendor_id) {
   ProgrammerLink& link = ProcessLink();
   // Closing it instead would unload the transport under the operation that opened it.
@@ -31,7 +33,7 @@ bool OpenProgrammer(uint32_t product_id, uint32_t vendor_id) {
     LogBusy();
     return false;
   }
-  return link.Open(ResolveLibPath() + "hidport/hidport.so", product_id, vendor_id);
+  return link.Open(TransportLibraryPath(), product_id, vendor_id);
 }
 
 bool CloseProgrammer() {
@@ -47,6 +49,13 @@ ProgrammerSession::~ProgrammerSession() {
   if (!claimed_) return;
   ProcessLink().Close();
   ProcessLink().Release();
+}
+
+std::optional<std::vector<ListedProgrammer>> ListAttachedProgrammers() {
+  const ProgrammerSession session;
+  if (!session.claimed()) return std::nullopt;
+  return TransportBinding::ListProgrammers(TransportLibraryPath(), kProgrammerVendorId,
+                                           kProgrammerProductId);
 }
 
 void Send(CommandReport& report) { ProcessLink().Send(report); }

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/transport_binding.h"
 #include "transport/command_report.h"
 #include "transport/spi_clock.h"
 
@@ -48,7 +50,10 @@ CommandReport NewCommandReport(Command command);
 inline constexpr const char* kProgrammerBusyMessage =
     "Programmer is busy: another operation is still running!";
 
-// Binds the transport (LibPath + "hidport/hidport.so") and opens the programmer. False when no
+// The transport library every operation binds: LibPath + "hidport/hidport.so".
+std::string TransportLibraryPath();
+
+// Binds the transport (TransportLibraryPath()) and opens the programmer. False when no
 // programmer was found (the library is released again), and, after kProgrammerBusyMessage, when
 // the programmer is open already: unloading it would break the operation that opened it.
 // Throws Error("hidport library error! " + code) when the library or one of its exports is
@@ -73,6 +78,12 @@ class ProgrammerSession {
  private:
   bool claimed_;
 };
+
+// Every attached programmer, as TransportBinding::ListProgrammers gives them from the
+// transport, under the claim of an operation (ProgrammerSession): while another operation holds
+// the programmer, nullopt after kProgrammerBusyMessage, and the transport is not loaded a second
+// time. Throws the errors of TransportBinding::ListProgrammers.
+std::optional<std::vector<ListedProgrammer>> ListAttachedProgrammers();
 
 // Exchanges on the open link. Send = one CUSBWrite; Receive = one CUSBRead into the buffer (left
 // untouched when no reply arrives); Transact = Send then Receive into the same buffer. Their

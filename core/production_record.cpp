@@ -14,29 +14,12 @@
 #include <memory>
 
 #include "core/link.h"
-#include "platform/dynlib.h"
 #include "platform/error.h"
-#include "platform/libpath.h"
+#include "platform/file_descriptor.h"
 #include "transport/programmer_choice.h"
-#include "transport/programmer_list_abi.h"
 
 namespace flashet {
 namespace {
-
-// Closes the descriptor on every way out; the lock goes with it.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct DigestContextFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -121,14 +104,13 @@ void WriteWhole(int fd, const std::string& text, const std::string& file_name) {
   }
 }
 
-void CollectFirst(void* context, const char* serial_number, const char* device_path) {
-  auto* first = static_cast<std::string*>(context);
-  if (!first->empty()) return;
-  if (serial_number != nullptr && *serial_number != '\0') {
-    *first = serial_number;
-  } else if (device_path != nullptr) {
-    *first = device_path;
+// The first programmer that names itself: by its serial number, else by its device path.
+std::string FirstNamed(const std::vector<ListedProgrammer>& programmers) {
+  for (const ListedProgrammer& programmer : programmers) {
+    if (!programmer.serial_number.empty()) return programmer.serial_number;
+    if (!programmer.device_path.empty()) return programmer.device_path;
   }
+  return "";
 }
 
 }  // namespace
@@ -171,7 +153,7 @@ std::string FileSha256(const std::string& file_name) {
   const auto fail = [&](int error) {
     return Error("Cannot read file '" + file_name + "': " + std::strerror(error) + ".");
   };
-  if (file.get() < 0) throw fail(errno);
+  if (!file.valid()) throw fail(errno);
   const DigestContext context = NewSha256();
   std::array<char, 65536> buffer{};
   for (;;) {
@@ -200,7 +182,7 @@ void AppendProductionRecord(const std::string& file_name, const ProductionRecord
   const std::string line = FormatProductionRecord(record);
   const FileDescriptor file(
       ::open(file_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (file.get() < 0) throw Error(RecordError(file_name, errno));
+  if (!file.valid()) throw Error(RecordError(file_name, errno));
   while (::flock(file.get(), LOCK_EX) != 0) {
     if (errno != EINTR) throw Error(RecordError(file_name, errno));
   }
@@ -213,15 +195,14 @@ void AppendProductionRecord(const std::string& file_name, const ProductionRecord
 
 std::string ProgrammerForRecord() {
   if (const std::optional<std::string> wanted = WantedProgrammer()) return *wanted;
-  std::string first;
   try {
-    const DynamicLibrary library(ResolveLibPath() + "hidport/hidport.so");
-    const auto list = library.ResolveAs<CUSBListFunction>(kListExportName);
-    if (list(kProgrammerVendorId, kProgrammerProductId, &CollectFirst, &first) != 1) return "";
-  } catch (const DynamicLibraryError&) {
+    // Without an operation's claim: the column only names the programmer, which is no reason to
+    // log the busy message, and the listing leaves an open programmer as it is.
+    return FirstNamed(TransportBinding::ListProgrammers(
+        TransportLibraryPath(), kProgrammerVendorId, kProgrammerProductId));
+  } catch (const Error&) {
     return "";  // a transport that cannot list: the record leaves the column empty
   }
-  return first;
 }
 
 }  // namespace flashet

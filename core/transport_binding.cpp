@@ -1,11 +1,17 @@
 #include "core/transport_binding.h"
 
 #include "platform/error.h"
+#include "transport/programmer_list_abi.h"
 
 namespace flashet {
 namespace {
 
 Error LibraryError(int code) { return Error("hidport library error! " + std::to_string(code)); }
+
+void Collect(void* context, const char* serial_number, const char* device_path) {
+  static_cast<std::vector<ListedProgrammer>*>(context)->push_back(
+      {serial_number != nullptr ? serial_number : "", device_path != nullptr ? device_path : ""});
+}
 
 }  // namespace
 
@@ -32,6 +38,23 @@ TransportBinding::TransportBinding(const std::string& library_path) : library_(L
   } catch (const DynamicLibraryError& error) {
     throw LibraryError(error.code());
   }
+}
+
+std::vector<ListedProgrammer> TransportBinding::ListProgrammers(const std::string& library_path,
+                                                                uint32_t vendor_id,
+                                                                uint32_t product_id) {
+  const DynamicLibrary library = Load(library_path);
+  CUSBListFunction list = nullptr;
+  try {
+    list = library.ResolveAs<CUSBListFunction>(kListExportName);
+  } catch (const DynamicLibraryError&) {
+    throw Error("The transport " + library_path + " cannot list programmers.");
+  }
+  std::vector<ListedProgrammer> programmers;
+  if (list(vendor_id, product_id, &Collect, &programmers) != 1) {
+    throw Error("Listing programmers failed!");
+  }
+  return programmers;
 }
 
 bool TransportBinding::Device(uint32_t vendor_id, uint32_t product_id) const {

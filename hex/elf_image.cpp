@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 #include "platform/hex_text.h"
 
 namespace flashet {
@@ -22,20 +23,6 @@ namespace {
 constexpr uint64_t kDataSpace = 0x800000;
 constexpr uint64_t kEEPROMSpace = 0x810000;
 constexpr uint64_t kEEPROMSpaceEnd = 0x820000;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct ElfCloser {
   void operator()(Elf* elf) const { elf_end(elf); }

@@ -1,6 +1,6 @@
 #pragma once
-// Hexadecimal digits as Intel HEX files carry them: reading accepts either case, writing uses
-// upper case. Internal to the image.
+// Hexadecimal digits as Intel HEX files carry them: reading accepts either case (the writer's
+// upper-case digits live with the writer, hex_saver.cpp). Internal to the image.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,7 +18,5 @@ inline int PairValue(const char* text) {
   const int low = DigitValue(text[1]);
   return (high < 0 || low < 0) ? -1 : high * 16 + low;
 }
-
-inline char UpperDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xFu]; }
 
 }  // namespace flashet::hex

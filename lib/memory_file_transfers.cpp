@@ -1,51 +1,46 @@
 #include "lib/memory_file_transfers.h"
 
-#include "core/device_database.h"
-#include "core/memory_image_file.h"
 #include "core/message.h"
 #include "core/transfer.h"
-#include "hex/vtx_hex_file.h"
 #include "platform/error.h"
 
 namespace flashet::lib {
 namespace {
 
-TransferHooks CallerHooks(const ProgressProcType& progress) {
-  TransferHooks hooks;
-  hooks.own_link = true;
-  hooks.progress = PlainProgressSink(&progress);
-  return hooks;
+MemoryJob CallerJob(Memory memory, const std::string& file_name, const ProgressProcType& progress) {
+  MemoryJob job;
+  job.memory = memory;
+  job.file_name = file_name;
+  job.hooks.own_link = true;
+  job.hooks.progress = PlainProgressSink(&progress);
+  return job;
+}
+
+// The core raises a file that does not load or save; the caller hears of it through its message
+// routine while the call still runs. A failed block read was reported by the core before it was
+// raised, so it travels on to the export's guard, which says nothing more.
+template <typename Job>
+bool ReportingFileErrors(Job&& job) {
+  try {
+    return job();
+  } catch (const BlockReadError&) {
+    throw;
+  } catch (const Error& error) {
+    Message(error.what(), kMessageError);
+    return false;
+  }
 }
 
 }  // namespace
 
 bool WriteMemoryFile(Memory memory, const std::string& file_name, ProgressProcType progress) {
-  TVTXHexFile image;
-  try {
-    LoadMemoryImage(memory, file_name, image);
-  } catch (const Error& error) {
-    Message(error.what(), kMessageError);
-    return false;
-  }
-  const TransferHooks hooks = CallerHooks(progress);
-  return memory == Memory::kFlash ? WriteFlashMemory(image, false, hooks)
-                                  : WriteEEPROMMemory(image, hooks);
+  const MemoryJob job = CallerJob(memory, file_name, progress);
+  return ReportingFileErrors([&] { return WriteMemoryFromFile(job); });
 }
 
 bool ReadMemoryFile(Memory memory, const std::string& file_name, ProgressProcType progress) {
-  TVTXHexFile image;
-  const TransferHooks hooks = CallerHooks(progress);
-  const bool read = memory == Memory::kFlash
-                        ? ReadFlashMemory(image, GetFlashMemorySize(), hooks)
-                        : ReadEEPROMMemory(image, GetEEPROMMemorySize(), hooks);
-  if (!read) return false;
-  try {
-    image.SaveToFile(file_name);
-  } catch (const Error& error) {
-    Message(error.what(), kMessageError);
-    return false;
-  }
-  return true;
+  const MemoryJob job = CallerJob(memory, file_name, progress);
+  return ReportingFileErrors([&] { return ReadMemoryToFile(job); });
 }
 
 }  // namespace flashet::lib

@@ -7,6 +7,7 @@
 #include "core/device_database.h"
 #include "core/link.h"
 #include "core/memory_image_file.h"
+#include "core/memory_jobs.h"
 #include "core/transfer.h"
 #include "gui/dialogs.h"
 #include "gui/production_log.h"
@@ -27,34 +28,21 @@ using flashet::gui::MessageIcon;
 constexpr int kClockSetting = 21;
 constexpr int kDefaultClockIndex = 3;
 
-QString HexByte(uint8_t value) { return QString("%1").arg(value, 2, 16, QChar('0')).toUpper(); }
-
-QString DifferenceText(const flashet::TVTXHexFile& chip, const flashet::TVTXHexFile& file,
-                       int64_t address) {
-  return "Flash memory content (0x" + HexByte(chip.GetByte(address)) +
-         ") differs from file content (0x" + HexByte(file.GetByte(address)) + ") at address 0x" +
-         QString::number(address, 16).toUpper() + ".";
-}
-
-// True when the chip holds the file.
+// True when the chip holds the file. A difference shows the core's verification text in a box;
+// a failed read-back shows nothing: there is nothing to compare.
 bool VerifyFlash(flashet::gui::Dialogs& dialogs, flashet::gui::ProgressWindowScope& progress,
                  const flashet::TVTXHexFile& file_image) {
-  flashet::TVTXHexFile chip_image;
+  flashet::MemoryJob job;
+  job.memory = flashet::Memory::kFlash;
+  job.verify_count = flashet::VerifyCount::kFileLength;
+  job.hooks = progress.Hooks();
   progress.SetText("Reading flash...");
-  bool read = false;
-  try {
-    read = flashet::ReadFlashMemory(chip_image, file_image.GetSize(), progress.Hooks());
-  } catch (const flashet::BlockReadError&) {
-    // A failed read-back shows nothing: there is nothing to compare.
-  }
-  if (!read) return false;
-  int64_t address = 0;
-  if (!chip_image.CompareWith(file_image, address)) {
+  const flashet::Verification verification = flashet::CompareMemoryWithImage(job, file_image);
+  if (verification.outcome == flashet::VerifyOutcome::kDiffers) {
     dialogs.ShowMessage(&progress.form(), MessageIcon::kError,
-                        DifferenceText(chip_image, file_image, address));
-    return false;
+                        QString::fromStdString(verification.text));
   }
-  return true;
+  return verification.outcome == flashet::VerifyOutcome::kEqual;
 }
 
 std::vector<std::string> QuickWriteOperations(bool erase, bool verify) {

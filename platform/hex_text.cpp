@@ -1,6 +1,7 @@
 #include "platform/hex_text.h"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 
 namespace flashet {
@@ -25,5 +26,15 @@ std::string HexText(int64_t value, int min_digits) {
 }
 
 std::string HexByte(uint8_t value) { return HexText(value, 2); }
+
+std::optional<uint8_t> ParseHexByte(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
 
 }  // namespace flashet

@@ -15,6 +15,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 #include "platform/registry_hive.h"
 
 namespace flashet {
@@ -54,26 +55,10 @@ std::vector<std::string> RootsOfHive(RegistryRoot root) {
   return {std::string(RegistryRootName(RegistryRoot::kCurrentUser))};
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The hive's text; empty when the file does not exist yet.
 std::string ReadHiveText(const std::string& file) {
   const FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  if (!fd.valid()) {
     if (errno == ENOENT) return {};
     FailWithSystemReason(file, errno);
   }
@@ -101,7 +86,7 @@ class HiveLock {
  public:
   explicit HiveLock(const std::string& file)
       : fd_(open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_.get() < 0) FailWithSystemReason(file, errno);
+    if (!fd_.valid()) FailWithSystemReason(file, errno);
     while (flock(fd_.get(), LOCK_EX) != 0) {
       if (errno != EINTR) FailWithSystemReason(file, errno);
     }

@@ -53,18 +53,10 @@ class ArgumentCursor {
   size_t next_ = 0;
 };
 
-uint8_t ParseHexByte(const std::string& text) {
-  std::string_view digits = text;
-  if (digits.size() > 2 && (digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X")) {
-    digits.remove_prefix(2);
-  }
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-  if (digits.empty() || digits.size() > 2 || error != std::errc() ||
-      end != digits.data() + digits.size()) {
-    throw Error("'" + text + "' is not a byte in hexadecimal (00 to FF)");
-  }
-  return static_cast<uint8_t>(value);
+uint8_t HexByteArgument(const std::string& text) {
+  const std::optional<uint8_t> value = ParseHexByte(text);
+  if (!value) throw Error("'" + text + "' is not a byte in hexadecimal (00 to FF)");
+  return *value;
 }
 
 int64_t ParseCount(const std::string& option, const std::string& text, int64_t maximum) {
@@ -270,16 +262,16 @@ void SetCommand(const Arguments& arguments) {
       }
       // A chip cannot hold a 0 in a fuse bit it lacks, whoever sets it.
       for (size_t i = 0; i < values.size(); ++i) {
-        chip.fuses[i] = FuseAsStored(chip, i, ParseHexByte(values[i]));
+        chip.fuses[i] = FuseAsStored(chip, i, HexByteArgument(values[i]));
       }
     } else if (option == "--lock") {
-      chip.lock = ParseHexByte(cursor.Value(option));
+      chip.lock = HexByteArgument(cursor.Value(option));
     } else if (option == "--clock") {
       chip.spi_clock = static_cast<uint8_t>(ParseCount(option, cursor.Value(option), 6));
     } else if (option == "--signature") {
       const std::vector<std::string> values = cursor.Values();
       if (values.size() != 3) throw Error("--signature needs three bytes");
-      for (size_t i = 0; i < 3; ++i) chip.signature[i] = ParseHexByte(values[i]);
+      for (size_t i = 0; i < 3; ++i) chip.signature[i] = HexByteArgument(values[i]);
     } else {
       cursor.Unknown(option);
     }

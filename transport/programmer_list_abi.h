@@ -1,7 +1,8 @@
 #pragma once
 // The optional fifth export of a transport library: every attached programmer, so that a bench
-// with several can tell them apart. Only `FlashetCmd --list-programmers` looks it up (by name,
-// when present); the four exports of hidport_abi.h neither need nor change with it.
+// with several can tell them apart. Only the core's transport binding looks it up (by name, when
+// present), for `FlashetCmd --list-programmers` and the production record; the four exports of
+// hidport_abi.h neither need nor change with it.
 #include <cstdint>
 
 extern "C" {
