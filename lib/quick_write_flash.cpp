@@ -9,6 +9,7 @@
 #include "core/memory_image_file.h"
 #include "core/transfer.h"
 #include "gui/dialogs.h"
+#include "gui/isp_clock_choice.h"
 #include "gui/production_log.h"
 #include "gui/progress_form.h"
 #include "gui/reg_settings.h"
@@ -22,10 +23,6 @@
 namespace {
 
 using flashet::gui::MessageIcon;
-
-// The window's stored ISP clock, and the clock it starts with: 100 kHz.
-constexpr int kClockSetting = 21;
-constexpr int kDefaultClockIndex = 3;
 
 QString HexByte(uint8_t value) { return QString("%1").arg(value, 2, 16, QChar('0')).toUpper(); }
 
@@ -69,7 +66,7 @@ std::vector<std::string> QuickWriteOperations(bool erase, bool verify) {
 // the file; otherwise `failure` holds the box's text, if one was shown.
 bool WriteAndVerify(flashet::gui::Dialogs& dialogs, const std::string& file_name, bool erase,
                     bool verify, std::string& failure) {
-  if (!flashet::SetSPIClock(flashet::gui::ReadIntSetting(kClockSetting, kDefaultClockIndex))) {
+  if (!flashet::SetSPIClock(flashet::gui::ReadIntSetting(flashet::gui::kIspClockSetting, flashet::gui::kDefaultIspClock))) {
     return false;
   }
 
