@@ -142,7 +142,7 @@ void TForm1::BuildLockPanel() {
 void TForm1::BuildSerialNumberPanel() {
   serial_panel_ = new CaptionPanel("PanelSerialNumber", "Serial number", kPanelBody, Side::kTop, this);
   serial_panel_->setGeometry(383, 298, 358, 87);
-  Named(new PanelCheckBox("Enable automatic serial number", serial_panel_), "CBSN", QRect(7, 22, 250, 17));
+  auto* enabled = Named(new PanelCheckBox("Enable automatic serial number", serial_panel_), "CBSN", QRect(7, 22, 250, 17));
   AddLabel(serial_panel_, "LblSNAddress", "Start address (hex)", QRect(7, 42, 110, 15));
   AddLabel(serial_panel_, "LblSN", "Serial number (hex)", QRect(124, 42, 110, 15));
   AddLabel(serial_panel_, "LblSNnob", "Number of bytes", QRect(241, 42, 110, 15));
@@ -168,7 +168,14 @@ void TForm1::BuildSerialNumberPanel() {
     choice->setVisible(false);
   }
   // Owned by its panel.
-  serial_number_ = new SerialNumberPanel(*serial_panel_, *dialogs_);
+  serial_number_ = new SerialNumberPanel(*serial_panel_,
+                                         SerialNumberControls{.enabled = enabled,
+                                                              .address = address,
+                                                              .number = number,
+                                                              .byte_count = byte_count,
+                                                              .in_flash = in_flash,
+                                                              .in_eeprom = in_eeprom},
+                                         *dialogs_);
 }
 
 void TForm1::BuildOtherFunctionsPanel() {

@@ -50,13 +50,6 @@ std::optional<std::string> StoredCounterText() {
   }
 }
 
-template <class Widget>
-Widget* Control(QWidget& panel, const char* name) {
-  auto* widget = panel.findChild<Widget*>(name);
-  if (widget == nullptr) throw Error(std::string("Internal error: no control ") + name + ".");
-  return widget;
-}
-
 }  // namespace
 
 uint32_t ParseHexEdit(const QString& text) {
@@ -95,16 +88,16 @@ std::optional<std::string> StoredSerialNumberText() {
   return stored;
 }
 
-SerialNumberPanel::SerialNumberPanel(QWidget& panel, Dialogs& dialogs)
+SerialNumberPanel::SerialNumberPanel(QWidget& panel, const SerialNumberControls& controls, Dialogs& dialogs)
     : QObject(&panel),
       window_(*panel.window()),
       dialogs_(dialogs),
-      enabled_(Control<QCheckBox>(panel, "CBSN")),
-      address_(Control<QLineEdit>(panel, "EdSNAddress")),
-      number_(Control<QLineEdit>(panel, "EdSN")),
-      byte_count_(Control<QComboBox>(panel, "CBSNnob")),
-      in_flash_(Control<QRadioButton>(panel, "RBSNFlash")),
-      in_eeprom_(Control<QRadioButton>(panel, "RBSNEEPROM")) {
+      enabled_(controls.enabled),
+      address_(controls.address),
+      number_(controls.number),
+      byte_count_(controls.byte_count),
+      in_flash_(controls.in_flash),
+      in_eeprom_(controls.in_eeprom) {
   const auto mark = [this] { emit modified(); };
   connect(address_, &QLineEdit::textChanged, this, mark);
   connect(number_, &QLineEdit::textChanged, this, mark);

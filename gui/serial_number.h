@@ -46,13 +46,22 @@ inline constexpr int kSerialNumberDigits = 8;   // EdSN
 int SerialByteCountOfItem(int item);
 int SerialByteCountItem(int byte_count);
 
+// The panel's controls, built by the window.
+struct SerialNumberControls {
+  QCheckBox* enabled = nullptr;     // CBSN
+  QLineEdit* address = nullptr;     // EdSNAddress
+  QLineEdit* number = nullptr;      // EdSN
+  QComboBox* byte_count = nullptr;  // CBSNnob
+  QRadioButton* in_flash = nullptr;   // RBSNFlash
+  QRadioButton* in_eeprom = nullptr;  // RBSNEEPROM
+};
+
 class SerialNumberPanel : public QObject {
   Q_OBJECT
 
  public:
-  // `panel` holds CBSN, EdSNAddress, EdSN, CBSNnob, RBSNFlash and RBSNEEPROM. `dialogs` and
-  // `panel` must outlive this object.
-  SerialNumberPanel(QWidget& panel, Dialogs& dialogs);
+  // `panel` holds the controls. `dialogs` and `panel` must outlive this object.
+  SerialNumberPanel(QWidget& panel, const SerialNumberControls& controls, Dialogs& dialogs);
 
   bool Enabled() const;
   // The byte count chosen in CBSNnob: 2 or 4.
