@@ -52,6 +52,19 @@ struct ProgressSink {
 // outlive the transfer; a library export keeps it in its own argument.
 ProgressSink PlainProgressSink(const ProgressProcType* proc);
 
+// The steps of a memory job's write, for a front end that names them (its progress window's
+// text, say): the write itself, then the read-back of its verification.
+enum class TransferPhase { kWriting, kVerifying };
+using TransferPhaseProc = void (*)(void* context, TransferPhase phase);
+struct PhaseSink {
+  TransferPhaseProc proc = nullptr;
+  void* context = nullptr;
+
+  void operator()(TransferPhase phase) const {
+    if (proc != nullptr) proc(context, phase);
+  }
+};
+
 // A transfer's hooks. Every pointer may be null. `cancel` points at the caller's byte: non-zero
 // stops the transfer at its next check. own_link true makes the transfer open the programmer,
 // enter programming mode, and leave and close at its end; false when the caller holds the link.
@@ -61,6 +74,9 @@ struct TransferHooks {
   ProgressBar* progress_bar = nullptr;
   bool own_link = true;
   ProgressSink progress{};
+  // Told as a memory job's write and verification begin (WriteMemoryImage and the jobs that
+  // write); a single transfer does not call it.
+  PhaseSink phase{};
 };
 
 }  // namespace flashet

@@ -26,11 +26,13 @@ int64_t VerifyByteCount(const MemoryJob& job, int64_t length) {
 }
 
 bool WriteAndVerify(const MemoryJob& job, const TVTXHexFile& image) {
+  job.hooks.phase(TransferPhase::kWriting);
   const bool written = job.memory == Memory::kFlash
                            ? WriteFlashMemory(image, job.erase_first, job.hooks)
                            : WriteEEPROMMemory(image, job.hooks);
   if (!written) return false;
   if (!job.verify) return true;
+  job.hooks.phase(TransferPhase::kVerifying);
   return LogVerification(CompareMemoryWithImage(job, image));
 }
 

@@ -3,7 +3,6 @@
 #include "gui/main_form.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,16 +13,17 @@
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/link.h"
-#include "gui/busy_guard.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
+#include "gui/isp_clock_choice.h"
 #include "gui/log_view.h"
 #include "gui/logo_picture.h"
 #include "gui/maker_web_site.h"
 #include "gui/project_actions.h"
+#include "gui/serial_number.h"
 #include "gui/settings_store_check.h"
 #include "platform/error.h"
 #include "platform/usb_power.h"
@@ -58,11 +58,20 @@ TForm1::TForm1(QWidget* owner, HostedWindowPreset preset, std::unique_ptr<Dialog
   if (database_found_) PresetFiles(preset);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // Nothing the core says from here on may reach a log on its way out.
+  log_sink_.reset();
+  // Hidden first, as QWidget's own destructor would: a window on its way out checks no edit.
+  hide();
+  // The controls and parts are the window's Qt children, which QWidget would delete only after
+  // the members: by then the dialogs and the editor they call would be gone. They go now,
+  // while both still exist.
+  while (!children().isEmpty()) delete children().constFirst();
+}
 
 void TForm1::Construct() {
   // The form is cut off right of the last panel column; only the height can change.
-  setFixedWidth(lock_panel_->geometry().right() + 1);
+  setFixedWidth(fuse_lock_.lock_panel->geometry().right() + 1);
   setMinimumHeight(kMinimumClientHeight);
   resize(width(), kDesignClientHeight);
 
@@ -105,25 +114,14 @@ void TForm1::PresetDevice(const std::string& name) {
 
 void TForm1::PresetFiles(const HostedWindowPreset& preset) {
   if (!IsBlank(preset.flash_file)) {
-    findChild<QLineEdit*>("EdFlashFile")->setText(QString::fromStdString(preset.flash_file));
+    memory_panels_->SetFileName(Memory::kFlash, QString::fromStdString(preset.flash_file));
   }
   if (!IsBlank(preset.eeprom_file)) {
-    findChild<QLineEdit*>("EdEEPROMFile")->setText(QString::fromStdString(preset.eeprom_file));
+    memory_panels_->SetFileName(Memory::kEEPROM, QString::fromStdString(preset.eeprom_file));
   }
 }
 
-void TForm1::AttachFuseEditor() {
-  const FuseEditorWidgets w = widgets();
-  FuseLockWidgets editor_widgets;
-  editor_widgets.fuse_panels = {w.fuses_low, w.fuses_high, w.fuses_extended};
-  editor_widgets.fuse_edits = {w.edit_low, w.edit_high, w.edit_extended};
-  editor_widgets.lock_panel = w.lock_panel;
-  editor_widgets.lock_edit = w.edit_lock;
-  editor_widgets.fuse_buttons = {w.fuse_write, w.fuse_verify, w.fuse_read};
-  editor_widgets.lock_buttons = {w.lock_write, w.lock_verify, w.lock_read};
-  fuse_editor_ = std::make_unique<FuseLockEditor>(editor_widgets, *this);
-  SetDeviceSelectedHandler([this] { RebuildFuseAndLockPanels(); });
-}
+void TForm1::AttachFuseEditor() { fuse_editor_ = std::make_unique<FuseLockEditor>(fuse_lock_, *this); }
 
 void TForm1::RebuildFuseAndLockPanels() {
   fuse_editor_->RebuildBitPanels();
@@ -133,7 +131,47 @@ void TForm1::RebuildFuseAndLockPanels() {
   fuse_editor_->OnLockBitChange();
   // The field names are new captions in the window's face.
   FitCaptionsToBoxes(*fuse_group_);
-  FitCaptionsToBoxes(*lock_panel_);
+  FitCaptionsToBoxes(*fuse_lock_.lock_panel);
+}
+
+void TForm1::ApplyFuseLockBytes(const FuseLockBytes& bytes) {
+  fuse_editor_->RebuildBitPanels();
+  fuse_editor_->SetPanelValue(bytes.low, *fuse_lock_.fuse_panels[0]);
+  fuse_editor_->OnLowFuseBitChange();
+  fuse_editor_->SetPanelValue(bytes.high, *fuse_lock_.fuse_panels[1]);
+  fuse_editor_->OnHighFuseBitChange();
+  fuse_editor_->SetPanelValue(bytes.extended, *fuse_lock_.fuse_panels[2]);
+  fuse_editor_->OnExtendedFuseBitChange();
+  fuse_editor_->SetPanelValue(bytes.lock, *fuse_lock_.lock_panel);
+  fuse_editor_->OnLockBitChange();
+}
+
+WindowState TForm1::State() const {
+  WindowState state;
+  memory_panels_->FillState(state);
+  state.isp_clock = freq_->currentIndex();
+  state.device_row = devices_->SelectedIndex();
+  state.device_name = devices_->SelectedCaption();
+  if (fuse_editor_) {
+    state.fuse_lock = FuseLockBytes{.low = fuse_editor_->GetPanelValue(*fuse_lock_.fuse_panels[0]),
+                                    .high = fuse_editor_->GetPanelValue(*fuse_lock_.fuse_panels[1]),
+                                    .extended = fuse_editor_->GetPanelValue(*fuse_lock_.fuse_panels[2]),
+                                    .lock = fuse_editor_->GetPanelValue(*fuse_lock_.lock_panel)};
+  }
+  state.serial = serial_number_->State();
+  return state;
+}
+
+void TForm1::Apply(const WindowState& state) {
+  memory_panels_->Apply(state);
+  ChooseRememberedIspClock(*freq_, state.isp_clock);
+  if (state.device_row < 0) {
+    devices_->clearSelection();
+  } else {
+    devices_->SelectRow(state.device_row < devices_->count() ? state.device_row : 0);
+  }
+  if (state.fuse_lock && fuse_editor_) ApplyFuseLockBytes(*state.fuse_lock);
+  serial_number_->Apply(state.serial);
 }
 
 void TForm1::ConnectHandlers() {
@@ -141,13 +179,15 @@ void TForm1::ConnectHandlers() {
   connect(act_identify_, &QAction::triggered, this,
           [this] { RunHandler([this] { ActIdentifyMicrocontrollerExecute(); }); });
   connect(freq_, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CBFreqChange(); }); });
-  connect(findChild<GlowButton*>("AdvGlowButton6"), &QPushButton::clicked, this,
-          [this] { RunHandler([this] { AdvGlowButton6Click(); }); });
-  connect(findChild<QCheckBox*>("CBSN"), &QCheckBox::clicked, this, [this] { RunHandler([this] { CBSNClick(); }); });
+  connect(firmware_version_, &QPushButton::clicked, this, [this] { RunHandler([this] { AdvGlowButton6Click(); }); });
+  connect(serial_number_, &SerialNumberPanel::modified, this, [this] { MarkModified(); });
+  connect(memory_panels_, &MemoryPanels::modified, this, [this] { MarkModified(); });
+  connect(this, &TForm1::deviceSelected, this, [this] { RunHandler([this] { RebuildFuseAndLockPanels(); }); });
   connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
   connect(act_save_settings_, &QAction::triggered, this, [this] { RunHandler([this] { SaveProject(*this); }); });
   connect(act_load_settings_, &QAction::triggered, this, [this] { RunHandler([this] { LoadProject(*this); }); });
-  ConnectMemoryHandlers();
+  connect(act_chip_erase_, &QAction::triggered, this, [this] { RunHandler([this] { ActChipEraseExecute(); }); });
+  connect(act_write_all_, &QAction::triggered, this, [this] { RunHandler([this] { ActWriteAllExecute(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -190,23 +230,11 @@ void TForm1::ShowProjectInCaption(const QString& path) {
   setWindowTitle(base_caption_ + " - " + path);
 }
 
-void TForm1::CBSNClick() {
-  MarkModified();
-  const bool on = findChild<QCheckBox*>("CBSN")->isChecked();
-  for (const char* name : {"EdSNAddress", "CBSNnob", "EdSN", "RBSNEEPROM", "RBSNFlash"}) {
-    findChild<QWidget*>(name)->setEnabled(on);
-  }
-}
-
 void TForm1::LvDevicesChange() {
   const QString caption = devices_->SelectedCaption();
   if (devices_->SelectedIndex() < 0) return;
   FindDeviceByName(caption.toStdString());
-  if (device_selected_handler_) device_selected_handler_();
-}
-
-void TForm1::SetDeviceSelectedHandler(std::function<void()> handler) {
-  device_selected_handler_ = std::move(handler);
+  emit deviceSelected();
 }
 
 void TForm1::SelectDevInListByName(const std::string& name) {
@@ -226,7 +254,7 @@ bool TForm1::SetSelectedClock() { return SetSPIClock(freq_->currentIndex()); }
 bool TForm1::SetSlowClock() { return SetSPIClock(kSlowClockIndex); }
 
 void TForm1::ActIdentifyMicrocontrollerExecute() {
-  const ButtonsBusyGuard busy(*this);
+  const ButtonsDisabled busy(*this);
   Signature signature{};
   if (!SetSlowClock() || !ReadSignature(signature)) return;
   if (FindDeviceBySignature(signature[0], signature[1], signature[2])) {
@@ -276,28 +304,6 @@ void TForm1::EnableButtons() {
     if (QAction* action = button->boundAction()) action->setEnabled(true);
     button->setEnabled(true);
   }
-}
-
-ButtonsBusyGuard TForm1::Busy() { return ButtonsBusyGuard(*this); }
-
-FuseEditorWidgets TForm1::widgets() const {
-  const auto button = [this](const char* name) { return findChild<GlowButton*>(name); };
-  return FuseEditorWidgets{.fuse_group = fuse_group_,
-                           .fuses_low = fuses_low_,
-                           .fuses_high = fuses_high_,
-                           .fuses_extended = fuses_extended_,
-                           .edit_low = edit_fb_low_,
-                           .edit_high = edit_fb_high_,
-                           .edit_extended = edit_fb_extended_,
-                           .fuse_write = button("AdvGlowButton1"),
-                           .fuse_verify = button("AdvGlowButton2"),
-                           .fuse_read = button("AdvGlowButton3"),
-                           .lock_panel = lock_panel_,
-                           .lock_bar = lock_bar_,
-                           .edit_lock = edit_lb_,
-                           .lock_write = button("AdvGlowButton9"),
-                           .lock_verify = button("AdvGlowButton10"),
-                           .lock_read = button("AdvGlowButton11")};
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

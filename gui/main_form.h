@@ -6,28 +6,26 @@
 // then sets the caption and clears the programmer's USB autosuspend. Every Qt object carries
 // the name of the control it stands for, so tests and screenshots find it with findChild.
 //
-// Seams for the parts built elsewhere: widgets() hands the fuse/lock editor its panels and
-// edits, SetDeviceSelectedHandler() plugs the panel rebuild into device selection, and the
-// WindowSettings object restores and stores the settings.
+// Its parts are classes of their own: the fuse and lock editor (FuseLockEditor), the memory
+// panels (MemoryPanels) and the serial number (SerialNumberPanel); the window holds them, its
+// own controls, the busy state and the caption. What settings and projects keep goes in and out
+// as a WindowState (State / Apply); the WindowSettings object restores and stores it.
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "core/memory_jobs.h"
 #include "core/message.h"
-#include "gui/busy_guard.h"
 #include "gui/dialogs.h"
 #include "gui/fuse_editor/fuse_editor_host.h"
+#include "gui/memory_panels.h"
 #include "gui/window_settings.h"
+#include "gui/window_state.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QRadioButton;
 
 namespace flashet::gui {
 
@@ -37,28 +35,7 @@ class FuseLockEditor;
 class GlowButton;
 class LogView;
 class LogoPicture;
-class ProgressWindowScope;
 class SerialNumberPanel;
-
-// What the fuse and lock editor attaches to; every pointer is owned by the window.
-struct FuseEditorWidgets {
-  QWidget* fuse_group = nullptr;  // PGFuseBits
-  CaptionPanel* fuses_low = nullptr;
-  CaptionPanel* fuses_high = nullptr;
-  CaptionPanel* fuses_extended = nullptr;
-  QLineEdit* edit_low = nullptr;  // EditFBLow
-  QLineEdit* edit_high = nullptr;
-  QLineEdit* edit_extended = nullptr;
-  GlowButton* fuse_write = nullptr;   // AdvGlowButton1
-  GlowButton* fuse_verify = nullptr;  // AdvGlowButton2
-  GlowButton* fuse_read = nullptr;    // AdvGlowButton3
-  CaptionPanel* lock_panel = nullptr;  // PanelLockBits
-  QWidget* lock_bar = nullptr;         // AdvPanelLBControl, survives every rebuild
-  QLineEdit* edit_lock = nullptr;      // EditLB
-  GlowButton* lock_write = nullptr;    // AdvGlowButton9
-  GlowButton* lock_verify = nullptr;   // AdvGlowButton10
-  GlowButton* lock_read = nullptr;     // AdvGlowButton11
-};
 
 // The log line of a close request refused while an operation runs.
 inline constexpr const char* kCloseRefusedText =
@@ -72,9 +49,8 @@ struct HostedWindowPreset {
   std::string eeprom_file;
 };
 
-// The window is the fuse and lock editor's host: its clock, caption marker, busy state and
-// dialogs serve the editor directly.
-class TForm1 : public QWidget, public FuseEditorHost {
+// The window serves its parts directly: its clock, caption marker, busy state and dialogs.
+class TForm1 : public QWidget, public MemoryPanelsHost {
   Q_OBJECT
 
  public:
@@ -85,6 +61,7 @@ class TForm1 : public QWidget, public FuseEditorHost {
   // A device the database lacks leaves the remembered one selected and says so in the log.
   TForm1(QWidget* owner, HostedWindowPreset preset, std::unique_ptr<Dialogs> dialogs = nullptr,
          std::unique_ptr<WindowSettings> settings = nullptr);
+  // Every control and part goes while the dialogs and the editor they call still exist.
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -103,34 +80,34 @@ class TForm1 : public QWidget, public FuseEditorHost {
   // Selects the list entry named exactly `name`; throws Error("Internal error!") when none.
   void SelectDevInListByName(const std::string& name);
   // Send the clock chosen in CBFreq, or 1 kHz, to the programmer; true when confirmed.
-  bool SetSelectedClock();
+  bool SetSelectedClock() override;
   bool SetSlowClock() override;
-  // MarkModified, then the serial-number edits, byte count and radio buttons are enabled
-  // exactly when "Enable automatic serial number" is checked.
-  void CBSNClick();
 
-  // The memory operations of the panels, each behind its own progress window, which leaves
-  // with every way out of the call. False after a failure the core logged, a cancel, a
-  // verification mismatch or (EEPROM) a box; file errors are raised.
-  bool WriteFlash();
-  bool WriteEEPROM();
+  // What settings and projects keep, as the controls show it. Only a window that found its
+  // database has its panels.
+  WindowState State() const override;
+  // The state into the controls, the device first (its selection rebuilds the fuse and lock
+  // panels), then the panels' bytes when given. The ISP clock is only chosen, not sent, and
+  // nothing is marked modified by Apply itself (the edits' own changes mark it as typing does).
+  void Apply(const WindowState& state);
+  SerialNumberPanel& serial_number() override { return *serial_number_; }
 
-  // Busy state of every glow button and the actions bound to them (so shortcuts are off too).
-  // Prefer the guard: Busy() disables now and enables again on every way out.
+  // Busy state of every glow button and the actions bound to them (so shortcuts are off too),
+  // counted: only the outermost enable ends it. Busy() disables now and enables again on
+  // every way out.
   void DisableButtons() override;
   void EnableButtons() override;
-  [[nodiscard]] ButtonsBusyGuard Busy();
+  [[nodiscard]] ButtonsDisabled Busy() { return ButtonsDisabled(*this); }
 
   Dialogs& dialogs() override { return *dialogs_; }
-  FuseEditorWidgets widgets() const;
-  // The editor of the fuse and lock panels; only a window that found its database has one.
-  FuseLockEditor& fuse_editor() { return *fuse_editor_; }
-  // Runs after the core's current device followed a new list selection: the place where the
-  // fuse and lock panels are rebuilt and the byte edits refreshed.
-  void SetDeviceSelectedHandler(std::function<void()> handler);
 
   // Runs `action`; an error it raises is shown in the error box, as every handler's is.
   void RunHandler(const std::function<void()>& action);
+
+ signals:
+  // The core's current device followed a new list selection; the fuse and lock panels have
+  // been rebuilt for it.
+  void deviceSelected();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -142,8 +119,6 @@ class TForm1 : public QWidget, public FuseEditorHost {
   void BuildActions();
   void BuildMicrocontrollerPanel();
   void BuildFusePanel();
-  void BuildFlashPanel();
-  void BuildEEPROMPanel();
   void BuildLockPanel();
   void BuildSerialNumberPanel();
   void BuildOtherFunctionsPanel();
@@ -161,30 +136,13 @@ class TForm1 : public QWidget, public FuseEditorHost {
   void LvDevicesChange();
   // The fuse and lock panels for the device just made current, and the four byte edits.
   void RebuildFuseAndLockPanels();
+  void ApplyFuseLockBytes(const FuseLockBytes& bytes);
   void ActIdentifyMicrocontrollerExecute();
   void CBFreqChange();
   void AdvGlowButton6Click();
   void AdvPicture2Click();
 
-  // Memory panels, chip erase and Write all (memory_operations.cpp).
-  void ConnectMemoryHandlers();
-  QLineEdit& FileEdit(Memory memory) const;
-  bool IsChecked(const char* check_box) const;
-  void EdFileChange(QLineEdit& edit);
-  void ChooseHexFile(Memory memory);
-  void BtnSelectFlashFileClick();
-  void BtnSelectEEPROMFileClick();
-  bool WriteAndVerify(Memory memory, const TVTXHexFile& image, ProgressWindowScope& progress);
-  // An EEPROM write whose image holds only the serial number: only the number's bytes change.
-  bool WriteSerialNumberAlone(const TVTXHexFile& image, ProgressWindowScope& progress);
-  void BtnWriteFlashClick();
-  void BtnWriteEEPROMClick();
-  void VerifyMemory(Memory memory);
-  void BtnVerifyFlashClick();
-  void BtnVerifyEEPROMClick();
-  void ReadMemoryToNewFile(Memory memory);
-  void BtnReadFlashClick();
-  void BtnReadEEPROMClick();
+  // Chip erase (F8) and Write all (F4), in write_all.cpp.
   void ActChipEraseExecute();
   void ActWriteAllExecute();
   // Nothing when a fuse step failed (the log says so and Write all ends without a box).
@@ -192,13 +150,12 @@ class TForm1 : public QWidget, public FuseEditorHost {
 
   static void LogMessageSink(void* context, const char* text, int kind, int line_end);
 
+  // First, so it is the last to go: every part below holds a reference to it.
   std::unique_ptr<Dialogs> dialogs_;
   std::unique_ptr<WindowSettings> settings_;
   std::optional<ScopedMessageSink> log_sink_;
-  std::function<void()> device_selected_handler_;
   std::optional<std::string> preset_device_;  // the hosted window's device name
   std::unique_ptr<FuseLockEditor> fuse_editor_;
-  SerialNumberPanel* serial_number_ = nullptr;  // owned by its panel
   QString base_caption_;
   bool database_found_ = false;
   bool settings_restored_ = false;
@@ -207,27 +164,18 @@ class TForm1 : public QWidget, public FuseEditorHost {
   bool placed_ = false;
   int busy_depth_ = 0;
 
-  // Cancel request of a running memory operation, set by its progress window.
-  uint8_t cancel_flag_ = 0;
-
-  CaptionPanel* microcontroller_panel_ = nullptr;
+  // The parts and controls below are owned by the window as their Qt parent.
+  MemoryPanels* memory_panels_ = nullptr;
+  SerialNumberPanel* serial_number_ = nullptr;
   DeviceList* devices_ = nullptr;
-  CaptionPanel* fuse_panel_ = nullptr;
-  QWidget* fuse_group_ = nullptr;
-  CaptionPanel* fuses_low_ = nullptr;
-  CaptionPanel* fuses_high_ = nullptr;
-  CaptionPanel* fuses_extended_ = nullptr;
-  QLineEdit* edit_fb_low_ = nullptr;
-  QLineEdit* edit_fb_high_ = nullptr;
-  QLineEdit* edit_fb_extended_ = nullptr;
-  CaptionPanel* flash_panel_ = nullptr;
-  CaptionPanel* eeprom_panel_ = nullptr;
-  CaptionPanel* lock_panel_ = nullptr;
-  QWidget* lock_bar_ = nullptr;
-  QLineEdit* edit_lb_ = nullptr;
+  QWidget* fuse_group_ = nullptr;  // PGFuseBits: the scrolled fuse byte panels
+  QWidget* lock_bar_ = nullptr;    // AdvPanelLBControl, survives every rebuild
+  // The byte panels, their edits and the Write / Verify / Read buttons of both bars.
+  FuseLockWidgets fuse_lock_;
   CaptionPanel* serial_panel_ = nullptr;
   CaptionPanel* other_panel_ = nullptr;
   QComboBox* freq_ = nullptr;
+  GlowButton* firmware_version_ = nullptr;  // AdvGlowButton6
   LogoPicture* logo_ = nullptr;
   LogView* log_ = nullptr;
 

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <array>
 
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
@@ -17,7 +18,9 @@
 #include "gui/log_view.h"
 #include "gui/logo_picture.h"
 #include "gui/main_form.h"
+#include "gui/memory_panels.h"
 #include "gui/panel_check_box.h"
+#include "gui/serial_number.h"
 #include "gui/window_style.h"
 
 namespace flashet::gui {
@@ -47,14 +50,15 @@ QLineEdit* AddByteEdit(QWidget* parent, const char* name, int left, int top) {
 }
 
 // "Write", "Verify", "Read" at 7, 55 and 103 of a button bar.
-void AddBarButtons(QWidget* bar, const char* write, const char* verify, const char* read) {
+std::array<QAbstractButton*, 3> AddBarButtons(QWidget* bar, const char* write, const char* verify,
+                                              const char* read) {
   constexpr int kTop = 7;
-  new GlowButton(write, "Write", bar);
-  new GlowButton(verify, "Verify", bar);
-  new GlowButton(read, "Read", bar);
-  bar->findChild<GlowButton*>(write)->setGeometry(7, kTop, 42, 21);
-  bar->findChild<GlowButton*>(verify)->setGeometry(55, kTop, 42, 21);
-  bar->findChild<GlowButton*>(read)->setGeometry(103, kTop, 42, 21);
+  std::array<QAbstractButton*, 3> buttons{new GlowButton(write, "Write", bar), new GlowButton(verify, "Verify", bar),
+                                          new GlowButton(read, "Read", bar)};
+  buttons[0]->setGeometry(7, kTop, 42, 21);
+  buttons[1]->setGeometry(55, kTop, 42, 21);
+  buttons[2]->setGeometry(103, kTop, 42, 21);
+  return buttons;
 }
 
 }  // namespace
@@ -65,8 +69,7 @@ void TForm1::BuildWindow() {
   BuildActions();
   BuildMicrocontrollerPanel();
   BuildFusePanel();
-  BuildFlashPanel();
-  BuildEEPROMPanel();
+  memory_panels_ = new MemoryPanels(*this, *this);
   BuildLockPanel();
   BuildSerialNumberPanel();
   BuildOtherFunctionsPanel();
@@ -91,94 +94,70 @@ void TForm1::BuildActions() {
 }
 
 void TForm1::BuildMicrocontrollerPanel() {
-  microcontroller_panel_ = new CaptionPanel("PanelMicrocontroller", "Microcontroller", kPanelBody, Side::kTop, this);
-  microcontroller_panel_->setGeometry(0, 0, 382, 134);
-  devices_ = new DeviceList(microcontroller_panel_);
+  auto* panel = new CaptionPanel("PanelMicrocontroller", "Microcontroller", kPanelBody, Side::kTop, this);
+  panel->setGeometry(0, 0, 382, 134);
+  devices_ = new DeviceList(panel);
   devices_->setGeometry(7, 22, 154, 103);
-  auto* identify = new GlowButton("BtnIdentifyMicrocontroller", "Identify microcontroller (F5)",
-                                  microcontroller_panel_);
+  auto* identify = new GlowButton("BtnIdentifyMicrocontroller", "Identify microcontroller (F5)", panel);
   identify->setGeometry(167, 100, 170, 25);
   identify->BindAction(act_identify_);
 }
 
 void TForm1::BuildFusePanel() {
-  fuse_panel_ = new CaptionPanel("PanelFuseBits", "Fuse bits", kPanelBody, Side::kTop, this);
-  fuse_panel_->setGeometry(0, 135, 382, 418);
-  auto* group = new FuseGroupScrollArea(fuse_panel_);
+  auto* fuse_panel = new CaptionPanel("PanelFuseBits", "Fuse bits", kPanelBody, Side::kTop, this);
+  fuse_panel->setGeometry(0, 135, 382, 418);
+  auto* group = new FuseGroupScrollArea(fuse_panel);
   group->setGeometry(0, 18, 382, 365);
   fuse_group_ = group;
   QWidget* page = &group->panels();
   // Until the editor sizes them for a device, the byte panels stand at their minimum heights.
-  fuses_low_ = new CaptionPanel("PanelFusesLow", "Low", kFuseBytePanelBody, Side::kLeft, page);
-  fuses_low_->setGeometry(0, 0, 382, 50);
-  fuses_high_ = new CaptionPanel("PanelFusesHigh", "High", kFuseBytePanelBody, Side::kLeft, page);
-  fuses_high_->setGeometry(0, 50, 382, 50);
-  fuses_extended_ = new CaptionPanel("PanelFusesExtended", "Extended", kFuseBytePanelBody, Side::kLeft, page);
-  fuses_extended_->setGeometry(0, 100, 382, 80);
+  auto* low = new CaptionPanel("PanelFusesLow", "Low", kFuseBytePanelBody, Side::kLeft, page);
+  low->setGeometry(0, 0, 382, 50);
+  auto* high = new CaptionPanel("PanelFusesHigh", "High", kFuseBytePanelBody, Side::kLeft, page);
+  high->setGeometry(0, 50, 382, 50);
+  auto* extended = new CaptionPanel("PanelFusesExtended", "Extended", kFuseBytePanelBody, Side::kLeft, page);
+  extended->setGeometry(0, 100, 382, 80);
+  fuse_lock_.fuse_panels = {low, high, extended};
 
-  auto* bar = Named(new QWidget(fuse_panel_), "PanelFuseBitsControl", QRect(0, 383, 382, 35));
-  AddBarButtons(bar, "AdvGlowButton1", "AdvGlowButton2", "AdvGlowButton3");
-  edit_fb_low_ = AddByteEdit(bar, "EditFBLow", 161, 7);
-  edit_fb_low_->setToolTip("Fuse bit (low)");
-  edit_fb_high_ = AddByteEdit(bar, "EditFBHigh", 198, 7);
-  edit_fb_high_->setToolTip("Fuse bit (high)");
-  edit_fb_extended_ = AddByteEdit(bar, "EditFBExtended", 235, 7);
-  edit_fb_extended_->setToolTip("Fuse bit (extended)");
-}
-
-void TForm1::BuildFlashPanel() {
-  flash_panel_ = new CaptionPanel("PanelFlash", "Flash programming", kPanelBody, Side::kTop, this);
-  flash_panel_->setGeometry(383, 0, 358, 84);
-  Named(new QLineEdit(flash_panel_), "EdFlashFile", QRect(7, 23, 300, 21));
-  Named(new GlowButton("BtnSelectFlashFile", "...", flash_panel_), "BtnSelectFlashFile", QRect(312, 23, 38, 21));
-  Named(new GlowButton("BtnWriteFlash", "Write", flash_panel_), "BtnWriteFlash", QRect(7, 53, 42, 21));
-  Named(new GlowButton("BtnVerifyFlash", "Verify", flash_panel_), "BtnVerifyFlash", QRect(55, 53, 42, 21));
-  Named(new GlowButton("btnReadFlash", "Read", flash_panel_), "btnReadFlash", QRect(103, 53, 42, 21));
-  Named(new PanelCheckBox("Erase chip before flash programming", flash_panel_),
-        "CBEraseFlashBeforeProgramming", QRect(152, 47, 204, 17));
-  Named(new PanelCheckBox("Verify flash after programming", flash_panel_),
-        "CBVerifyFlashAfterProgramming", QRect(152, 64, 204, 17));
-}
-
-void TForm1::BuildEEPROMPanel() {
-  eeprom_panel_ = new CaptionPanel("PanelEEPROM", "EEPROM programming", kPanelBody, Side::kTop, this);
-  eeprom_panel_->setGeometry(383, 85, 358, 75);
-  Named(new QLineEdit(eeprom_panel_), "EdEEPROMFile", QRect(7, 23, 300, 21));
-  Named(new GlowButton("BtnSelectEEPROMFile", "...", eeprom_panel_), "BtnSelectEEPROMFile", QRect(312, 23, 38, 21));
-  Named(new GlowButton("BtnWriteEEPROM", "Write", eeprom_panel_), "BtnWriteEEPROM", QRect(7, 49, 42, 21));
-  Named(new GlowButton("BtnVerifyEEPROM", "Verify", eeprom_panel_), "BtnVerifyEEPROM", QRect(55, 49, 42, 21));
-  Named(new GlowButton("BtnReadEEPROM", "Read", eeprom_panel_), "BtnReadEEPROM", QRect(103, 49, 42, 21));
-  Named(new PanelCheckBox("Verify EEPROM after programming", eeprom_panel_), "CBVerifyEEPROM",
-        QRect(152, 51, 204, 17));
+  auto* bar = Named(new QWidget(fuse_panel), "PanelFuseBitsControl", QRect(0, 383, 382, 35));
+  fuse_lock_.fuse_buttons = AddBarButtons(bar, "AdvGlowButton1", "AdvGlowButton2", "AdvGlowButton3");
+  QLineEdit* edit_low = AddByteEdit(bar, "EditFBLow", 161, 7);
+  edit_low->setToolTip("Fuse bit (low)");
+  QLineEdit* edit_high = AddByteEdit(bar, "EditFBHigh", 198, 7);
+  edit_high->setToolTip("Fuse bit (high)");
+  QLineEdit* edit_extended = AddByteEdit(bar, "EditFBExtended", 235, 7);
+  edit_extended->setToolTip("Fuse bit (extended)");
+  fuse_lock_.fuse_edits = {edit_low, edit_high, edit_extended};
 }
 
 void TForm1::BuildLockPanel() {
-  lock_panel_ = new CaptionPanel("PanelLockBits", "Lock bits", kPanelBody, Side::kTop, this);
-  lock_panel_->setGeometry(383, 161, 358, 136);
-  lock_bar_ = Named(new QWidget(lock_panel_), "AdvPanelLBControl", QRect(0, 101, 358, 35));
-  AddBarButtons(lock_bar_, "AdvGlowButton9", "AdvGlowButton10", "AdvGlowButton11");
-  edit_lb_ = AddByteEdit(lock_bar_, "EditLB", 161, 7);
+  auto* lock_panel = new CaptionPanel("PanelLockBits", "Lock bits", kPanelBody, Side::kTop, this);
+  lock_panel->setGeometry(383, 161, 358, 136);
+  lock_bar_ = Named(new QWidget(lock_panel), "AdvPanelLBControl", QRect(0, 101, 358, 35));
+  fuse_lock_.lock_panel = lock_panel;
+  fuse_lock_.lock_buttons = AddBarButtons(lock_bar_, "AdvGlowButton9", "AdvGlowButton10", "AdvGlowButton11");
+  fuse_lock_.lock_edit = AddByteEdit(lock_bar_, "EditLB", 161, 7);
 }
 
 void TForm1::BuildSerialNumberPanel() {
   serial_panel_ = new CaptionPanel("PanelSerialNumber", "Serial number", kPanelBody, Side::kTop, this);
   serial_panel_->setGeometry(383, 298, 358, 87);
-  Named(new PanelCheckBox("Enable automatic serial number", serial_panel_), "CBSN", QRect(7, 22, 250, 17));
+  auto* enabled = Named(new PanelCheckBox("Enable automatic serial number", serial_panel_), "CBSN", QRect(7, 22, 250, 17));
   AddLabel(serial_panel_, "LblSNAddress", "Start address (hex)", QRect(7, 42, 110, 15));
   AddLabel(serial_panel_, "LblSN", "Serial number (hex)", QRect(124, 42, 110, 15));
   AddLabel(serial_panel_, "LblSNnob", "Number of bytes", QRect(241, 42, 110, 15));
   const QRegularExpression hex_digits("[0-9A-Fa-f]*");
   auto* address = Named(new QLineEdit("0", serial_panel_), "EdSNAddress", QRect(7, 59, 100, 21));
-  address->setMaxLength(6);
+  address->setMaxLength(kSerialAddressDigits);
   auto* number = Named(new QLineEdit("0", serial_panel_), "EdSN", QRect(124, 59, 100, 21));
-  number->setMaxLength(8);
+  number->setMaxLength(kSerialNumberDigits);
   for (QLineEdit* edit : {address, number}) {
     edit->setAlignment(Qt::AlignRight);
     edit->setValidator(new QRegularExpressionValidator(hex_digits, edit));
     edit->setEnabled(false);
   }
   auto* byte_count = Named(new QComboBox(serial_panel_), "CBSNnob", QRect(241, 59, 60, 21));
-  byte_count->addItems({"2", "4"});
+  for (const int count : kSerialByteCounts) byte_count->addItem(QString::number(count));
   byte_count->setCurrentIndex(1);
   byte_count->setEnabled(false);
   auto* in_flash = Named(new PanelRadioButton("In flash", serial_panel_), "RBSNFlash", QRect(250, 20, 100, 17));
@@ -188,6 +167,15 @@ void TForm1::BuildSerialNumberPanel() {
     choice->setEnabled(false);
     choice->setVisible(false);
   }
+  // Owned by its panel.
+  serial_number_ = new SerialNumberPanel(*serial_panel_,
+                                         SerialNumberControls{.enabled = enabled,
+                                                              .address = address,
+                                                              .number = number,
+                                                              .byte_count = byte_count,
+                                                              .in_flash = in_flash,
+                                                              .in_eeprom = in_eeprom},
+                                         *dialogs_);
 }
 
 void TForm1::BuildOtherFunctionsPanel() {
@@ -208,8 +196,8 @@ void TForm1::BuildOtherFunctionsPanel() {
   action_button("BtnWriteAll", act_write_all_, 80);
   action_button("BtnLoadSettings", act_load_settings_, 108);
   action_button("BtnSaveSettings", act_save_settings_, 136);
-  auto* version = new GlowButton("AdvGlowButton6", "Firmware version", other_panel_);
-  version->setGeometry(190, 23, 160, 23);
+  firmware_version_ = new GlowButton("AdvGlowButton6", "Firmware version", other_panel_);
+  firmware_version_->setGeometry(190, 23, 160, 23);
 
   logo_ = new LogoPicture(other_panel_);
   logo_->setGeometry(190, 62, 160, 97);

@@ -1,7 +1,5 @@
 #include "gui/production_log.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QWidget>
 #include <exception>
 
@@ -92,25 +90,11 @@ bool RecordedOperation::Run(const std::function<bool()>& operation, Dialogs& dia
   return ok;
 }
 
-namespace {
-
-std::string EditText(QWidget& window, const char* name) {
-  const auto* edit = window.findChild<QLineEdit*>(name);
-  return edit != nullptr ? edit->text().trimmed().toStdString() : std::string();
-}
-
-bool Checked(QWidget& window, const char* name) {
-  const auto* box = window.findChild<QCheckBox*>(name);
-  return box != nullptr && box->isChecked();
-}
-
-}  // namespace
-
-bool RecordWindowOperation(QWidget& window, Dialogs& dialogs, WindowOperation operation,
-                           const std::function<bool()>& run) {
-  const std::string flash = EditText(window, "EdFlashFile");
-  const std::string eeprom = EditText(window, "EdEEPROMFile");
-  const bool serial = Checked(window, "CBSN");
+bool RecordWindowOperation(QWidget& window, const WindowState& state, Dialogs& dialogs,
+                           WindowOperation operation, const std::function<bool()>& run) {
+  const std::string flash = state.flash_file.trimmed().toStdString();
+  const std::string eeprom = state.eeprom_file.trimmed().toStdString();
+  const bool serial = state.serial.enabled;
   const bool writes_flash = operation == WindowOperation::kWriteFlash ||
                             (operation == WindowOperation::kWriteAll && !flash.empty());
   const bool writes_eeprom = operation == WindowOperation::kWriteEEPROM ||
@@ -118,12 +102,11 @@ bool RecordWindowOperation(QWidget& window, Dialogs& dialogs, WindowOperation op
   std::vector<std::string> operations;
   if (operation == WindowOperation::kWriteAll) operations.push_back("fuses");
   if (operation == WindowOperation::kChipErase ||
-      (writes_flash && Checked(window, "CBEraseFlashBeforeProgramming"))) {
+      (writes_flash && state.erase_flash)) {
     operations.push_back("erase");
   }
   if (writes_flash) operations.push_back("flash");
-  if ((writes_flash && Checked(window, "CBVerifyFlashAfterProgramming")) ||
-      (writes_eeprom && Checked(window, "CBVerifyEEPROM"))) {
+  if ((writes_flash && state.verify_flash) || (writes_eeprom && state.verify_eeprom)) {
     operations.push_back("verify");
   }
   if (writes_eeprom) operations.push_back("eeprom");

@@ -14,6 +14,7 @@
 
 #include "core/message.h"
 #include "core/production_record.h"
+#include "gui/window_state.h"
 
 class QWidget;
 
@@ -68,9 +69,10 @@ class RecordedOperation {
 enum class WindowOperation { kWriteFlash, kWriteEEPROM, kWriteAll, kChipErase };
 
 // Runs one of the window's operations under a RecordedOperation of "FlashetGUI", taking the
-// files, check boxes and serial-number setting from `window`'s controls (by their names).
-// Gives the operation's result; an error it raises is recorded and raised again.
-bool RecordWindowOperation(QWidget& window, Dialogs& dialogs, WindowOperation operation,
-                           const std::function<bool()>& run);
+// files, check boxes and serial-number setting from `state` as the operation starts (`window`
+// is the parent of a box). Gives the operation's result; an error it raises is recorded and
+// raised again.
+bool RecordWindowOperation(QWidget& window, const WindowState& state, Dialogs& dialogs,
+                           WindowOperation operation, const std::function<bool()>& run);
 
 }  // namespace flashet::gui

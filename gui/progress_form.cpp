@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QRegion>
 #include <QScreen>
+#include <QWindow>
 
 #include "gui/glow_button.h"
 #include "gui/window_style.h"
@@ -124,6 +125,14 @@ ProgressWindowScope::ProgressWindowScope(QWidget* owner, uint8_t* cancel_flag)
     placed.moveCenter(screen->availableGeometry().center());
   }
   form_->move(placed.topLeft());
+  // The owner's window is the progress window's transient parent: a window manager keeps it
+  // above the owner, so raising the owner (a click on its caption) never hides it.
+  if (owner_ != nullptr) {
+    if (QWindow* owner_window = owner_->window()->windowHandle()) {
+      form_->winId();
+      form_->windowHandle()->setTransientParent(owner_window);
+    }
+  }
   form_->show();
   form_->activateWindow();
   if (owner_ != nullptr) owner_->setEnabled(false);

@@ -6,7 +6,8 @@
 // check.
 //
 // ProgressWindowScope is how every caller uses it: for its lifetime the progress window is
-// shown centred over `owner` (over the screen when there is none), `owner` is disabled, and the
+// shown centred over `owner` (over the screen when there is none) with `owner`'s window as its
+// transient parent, so it cannot fall behind it; `owner` is disabled, and the
 // transfer hooks (message pump, cancel byte, progress bar) are at hand. Leaving the scope, by
 // any way, frees the progress window, enables `owner` again and brings it to the front.
 #include <QPointer>

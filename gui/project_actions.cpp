@@ -1,21 +1,13 @@
 #include "gui/project_actions.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <charconv>
 #include <optional>
 #include <string>
 
 #include "core/device_database.h"
 #include "core/project_file.h"
-#include "gui/caption_panel.h"
-#include "gui/device_list.h"
-#include "gui/fuse_editor/fuse_lock_editor.h"
-#include "gui/isp_clock_choice.h"
 #include "gui/main_form.h"
-#include "gui/named_control.h"
+#include "gui/serial_number.h"
 #include "platform/error.h"
 
 namespace flashet::gui {
@@ -28,8 +20,8 @@ const QString kProjectSuffix = "avp";
 // The serial-number edits go into the project as decimal numbers. An empty edit (the first
 // start's state, and the edits are disabled while the serial number is off) counts as 0 so a
 // project can be saved without touching them.
-int32_t DecimalOf(const QLineEdit& edit, const char* field) {
-  const std::string text = edit.text().toStdString();
+int32_t DecimalOf(const QString& edit, const char* field) {
+  const std::string text = edit.toStdString();
   if (text.empty()) return 0;
   int32_t value = 0;
   const char* end = text.data() + text.size();
@@ -41,9 +33,8 @@ int32_t DecimalOf(const QLineEdit& edit, const char* field) {
 }
 
 // The selected entry's caption; without a selection the core's current device.
-std::string DeviceToSave(TForm1& window) {
-  const QString selected = NamedControl<DeviceList>(window, "LvDevices").SelectedCaption();
-  if (!selected.isEmpty()) return selected.toStdString();
+std::string DeviceToSave(const WindowState& state) {
+  if (!state.device_name.isEmpty()) return state.device_name.toStdString();
   try {
     return GetDeviceName();
   } catch (const Error&) {
@@ -51,71 +42,61 @@ std::string DeviceToSave(TForm1& window) {
   }
 }
 
-ProjectSettings CollectProject(TForm1& window) {
-  FuseLockEditor& editor = window.fuse_editor();
-  const FuseEditorWidgets panels = window.widgets();
+ProjectSettings CollectProject(const TForm1& window) {
+  const WindowState state = window.State();
+  const FuseLockBytes bytes = state.fuse_lock.value_or(FuseLockBytes{});
   ProjectSettings project;
-  project.device_name = DeviceToSave(window);
-  project.flash_file = NamedControl<QLineEdit>(window, "EdFlashFile").text().toStdString();
-  project.eeprom_file = NamedControl<QLineEdit>(window, "EdEEPROMFile").text().toStdString();
-  project.fuse_low = editor.GetPanelValue(*panels.fuses_low);
-  project.fuse_high = editor.GetPanelValue(*panels.fuses_high);
-  project.fuse_extended = editor.GetPanelValue(*panels.fuses_extended);
-  project.lock = editor.GetPanelValue(*panels.lock_panel);
-  project.isp_clock = NamedControl<QComboBox>(window, "CBFreq").currentIndex();
-  project.serial_number = DecimalOf(NamedControl<QLineEdit>(window, "EdSN"), "Serial number");
-  project.serial_number_address = DecimalOf(NamedControl<QLineEdit>(window, "EdSNAddress"), "Start address");
-  project.serial_number_length = NamedControl<QComboBox>(window, "CBSNnob").currentText().toInt();
-  project.serial_number_enabled = NamedControl<QCheckBox>(window, "CBSN").isChecked();
-  project.serial_number_in_flash = NamedControl<QRadioButton>(window, "RBSNFlash").isChecked();
+  project.device_name = DeviceToSave(state);
+  project.flash_file = state.flash_file.toStdString();
+  project.eeprom_file = state.eeprom_file.toStdString();
+  project.fuse_low = bytes.low;
+  project.fuse_high = bytes.high;
+  project.fuse_extended = bytes.extended;
+  project.lock = bytes.lock;
+  project.isp_clock = state.isp_clock;
+  project.serial_number = DecimalOf(state.serial.number, "Serial number");
+  project.serial_number_address = DecimalOf(state.serial.address, "Start address");
+  project.serial_number_length = SerialByteCountOfItem(state.serial.byte_count_item);
+  project.serial_number_enabled = state.serial.enabled;
+  project.serial_number_in_flash = state.serial.in_flash;
   return project;
 }
 
-// Every control the project holds, in an order where each step sees the ones before it: the
-// device first, so its panels exist before the fuse and lock bytes go into them.
+// The device first, so its panels exist before the fuse and lock bytes go into them.
 void ApplyProject(TForm1& window, const ProjectSettings& project) {
-  NamedControl<QLineEdit>(window, "EdEEPROMFile").setText(QString::fromStdString(project.eeprom_file));
-  NamedControl<QLineEdit>(window, "EdFlashFile").setText(QString::fromStdString(project.flash_file));
   window.SelectDevInListByName(GetDeviceName());
-  FuseLockEditor& editor = window.fuse_editor();
-  const FuseEditorWidgets panels = window.widgets();
-  editor.RebuildBitPanels();
-  editor.SetPanelValue(project.fuse_low, *panels.fuses_low);
-  editor.OnLowFuseBitChange();
-  editor.SetPanelValue(project.fuse_high, *panels.fuses_high);
-  editor.OnHighFuseBitChange();
-  editor.SetPanelValue(project.fuse_extended, *panels.fuses_extended);
-  editor.OnExtendedFuseBitChange();
-  editor.SetPanelValue(project.lock, *panels.lock_panel);
-  editor.OnLockBitChange();
+  WindowState state = window.State();
+  state.eeprom_file = QString::fromStdString(project.eeprom_file);
+  state.flash_file = QString::fromStdString(project.flash_file);
+  state.fuse_lock = FuseLockBytes{.low = project.fuse_low,
+                                  .high = project.fuse_high,
+                                  .extended = project.fuse_extended,
+                                  .lock = project.lock};
   // The clock goes to the programmer with the next memory operation.
-  ChooseRememberedIspClock(NamedControl<QComboBox>(window, "CBFreq"), project.isp_clock);
-  NamedControl<QCheckBox>(window, "CBSN").setChecked(project.serial_number_enabled);
-  NamedControl<QLineEdit>(window, "EdSN").setText(QString::number(project.serial_number));
-  NamedControl<QLineEdit>(window, "EdSNAddress").setText(QString::number(project.serial_number_address));
-  auto& byte_count = NamedControl<QComboBox>(window, "CBSNnob");
-  const int length_item = byte_count.findText(QString::number(project.serial_number_length));
-  if (length_item >= 0) byte_count.setCurrentIndex(length_item);
-  window.CBSNClick();
-  if (project.serial_number_in_flash) {
-    NamedControl<QRadioButton>(window, "RBSNFlash").setChecked(true);
-  } else {
-    NamedControl<QRadioButton>(window, "RBSNEEPROM").setChecked(true);
-  }
+  state.isp_clock = project.isp_clock;
+  SerialNumberState& serial = state.serial;
+  serial.enabled = project.serial_number_enabled;
+  serial.number = QString::number(project.serial_number);
+  serial.address = QString::number(project.serial_number_address);
+  const int length_item = SerialByteCountItem(project.serial_number_length);
+  if (length_item >= 0) serial.byte_count_item = length_item;
+  serial.in_flash = project.serial_number_in_flash;
+  serial.in_eeprom = !project.serial_number_in_flash;
+  window.Apply(state);
 }
 
 // A number longer than its edit allows would be cut short by the edit, a negative one fails at
 // the next write, and one that was no number at all (too big for 32 bits, say) was read as 0:
 // each would silently change the serial number the next chip gets. The project's message for
 // it, or nothing when it fits.
-std::optional<QString> MisfitIn(TForm1& window, const ProjectSettings& project, const char* item,
-                                const char* edit, int32_t value, const char* field) {
+std::optional<QString> MisfitIn(const ProjectSettings& project, const char* item, int digits,
+                                int32_t value, const char* field) {
   const auto misfit = [field](const QString& text) { return QString(field) + " " + text + " from project file does not fit its field!"; };
   for (const auto& [name, text] : project.unconverted_numbers) {
     if (name == item) return misfit(QString::fromStdString(text).trimmed());
   }
   const QString text = QString::number(value);
-  if (value < 0 || text.size() > NamedControl<QLineEdit>(window, edit).maxLength()) return misfit(text);
+  if (value < 0 || text.size() > digits) return misfit(text);
   return std::nullopt;
 }
 
@@ -161,8 +142,8 @@ void LoadProject(TForm1& window) {
     return;
   }
   for (const std::optional<QString>& misfit :
-       {MisfitIn(window, project, "sn", "EdSN", project.serial_number, "Serial number"),
-        MisfitIn(window, project, "snaddr", "EdSNAddress", project.serial_number_address, "Start address")}) {
+       {MisfitIn(project, "sn", kSerialNumberDigits, project.serial_number, "Serial number"),
+        MisfitIn(project, "snaddr", kSerialAddressDigits, project.serial_number_address, "Start address")}) {
     if (misfit) {
       window.dialogs().ShowMessage(&window, MessageIcon::kError, *misfit);
       return;
@@ -170,7 +151,7 @@ void LoadProject(TForm1& window) {
   }
   if (!FindDeviceByName(project.device_name)) {
     // The failed search left no device current; the list's selection is still the device.
-    const QString selected = NamedControl<DeviceList>(window, "LvDevices").SelectedCaption();
+    const QString selected = window.State().device_name;
     if (!selected.isEmpty()) FindDeviceByName(selected.toStdString());
     window.dialogs().ShowMessage(
         &window, MessageIcon::kWarning,

@@ -16,6 +16,24 @@ namespace flashet::gui {
 // The registry key of the window's settings, below HKEY_CURRENT_USER.
 inline constexpr const char* kWindowSettingsKey = "Software\\Tarvel\\TarvelAVRProg2";
 
+// The numbers of the window's settings: the one table every reader and writer uses.
+enum WindowSetting : int {
+  kEraseFlashSetting = 1,
+  kVerifyFlashSetting = 2,
+  kVerifyEEPROMSetting = 3,
+  kIspClockSetting = 21,
+  kFlashFileSetting = 41,
+  kEEPROMFileSetting = 42,
+  kDeviceIndexSetting = 50,
+  kSerialEnabledSetting = 60,
+  kSerialAddressSetting = 61,
+  // The account's serial-number counter, shared by every window and the library.
+  kNextSerialNumberSetting = 62,
+  kSerialByteCountSetting = 63,
+  kSerialInFlashSetting = 64,
+  kSerialInEEPROMSetting = 65,
+};
+
 // "GUISetting" + number in decimal, without leading zeros.
 std::string SettingValueName(int number);
 

@@ -50,13 +50,6 @@ std::optional<std::string> StoredCounterText() {
   }
 }
 
-template <class Widget>
-Widget* Control(QWidget& panel, const char* name) {
-  auto* widget = panel.findChild<Widget*>(name);
-  if (widget == nullptr) throw Error(std::string("Internal error: no control ") + name + ".");
-  return widget;
-}
-
 }  // namespace
 
 uint32_t ParseHexEdit(const QString& text) {
@@ -95,24 +88,24 @@ std::optional<std::string> StoredSerialNumberText() {
   return stored;
 }
 
-SerialNumberPanel::SerialNumberPanel(QWidget& panel, Dialogs& dialogs, std::function<void()> mark_modified)
+SerialNumberPanel::SerialNumberPanel(QWidget& panel, const SerialNumberControls& controls, Dialogs& dialogs)
     : QObject(&panel),
       window_(*panel.window()),
       dialogs_(dialogs),
-      mark_modified_(std::move(mark_modified)),
-      enabled_(Control<QCheckBox>(panel, "CBSN")),
-      address_(Control<QLineEdit>(panel, "EdSNAddress")),
-      number_(Control<QLineEdit>(panel, "EdSN")),
-      byte_count_(Control<QComboBox>(panel, "CBSNnob")),
-      in_flash_(Control<QRadioButton>(panel, "RBSNFlash")),
-      in_eeprom_(Control<QRadioButton>(panel, "RBSNEEPROM")) {
-  const auto mark = [this] { mark_modified_(); };
+      enabled_(controls.enabled),
+      address_(controls.address),
+      number_(controls.number),
+      byte_count_(controls.byte_count),
+      in_flash_(controls.in_flash),
+      in_eeprom_(controls.in_eeprom) {
+  const auto mark = [this] { emit modified(); };
   connect(address_, &QLineEdit::textChanged, this, mark);
   connect(number_, &QLineEdit::textChanged, this, mark);
   connect(number_, &QLineEdit::textChanged, this, [this] { NumberChanged(); });
   connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
     if (on) ShowNextNumber();
   });
+  connect(enabled_, &QCheckBox::clicked, this, [this] { CBSNClick(); });
   connect(in_flash_, &QRadioButton::clicked, this, mark);
   connect(in_eeprom_, &QRadioButton::clicked, this, mark);
   connect(byte_count_, &QComboBox::currentIndexChanged, this, [this] { CBSNnobChange(); });
@@ -131,8 +124,49 @@ uint32_t SerialNumberPanel::Number() const { return ParseHexEdit(number_->text()
 
 int SerialNumberPanel::ByteCount() const { return byte_count_->currentText() == "2" ? 2 : 4; }
 
+int SerialByteCountOfItem(int item) {
+  return item >= 0 && item < static_cast<int>(kSerialByteCounts.size()) ? kSerialByteCounts[static_cast<size_t>(item)] : 0;
+}
+
+int SerialByteCountItem(int byte_count) {
+  const auto found = std::find(kSerialByteCounts.begin(), kSerialByteCounts.end(), byte_count);
+  return found == kSerialByteCounts.end() ? -1 : static_cast<int>(found - kSerialByteCounts.begin());
+}
+
+SerialNumberState SerialNumberPanel::State() const {
+  return SerialNumberState{.enabled = enabled_->isChecked(),
+                           .address = address_->text(),
+                           .number = number_->text(),
+                           .byte_count_item = byte_count_->currentIndex(),
+                           .in_flash = in_flash_->isChecked(),
+                           .in_eeprom = in_eeprom_->isChecked()};
+}
+
+void SerialNumberPanel::Apply(const SerialNumberState& state) {
+  enabled_->setChecked(state.enabled);
+  address_->setText(state.address);
+  number_->setText(state.number);
+  byte_count_->setCurrentIndex(state.byte_count_item);
+  // Exclusive choices: unchecking the checked one changes nothing, checking the other moves it.
+  in_flash_->setChecked(state.in_flash);
+  in_eeprom_->setChecked(state.in_eeprom);
+  EnableControls();
+}
+
+void SerialNumberPanel::CBSNClick() {
+  emit modified();
+  EnableControls();
+}
+
+void SerialNumberPanel::EnableControls() {
+  const bool on = enabled_->isChecked();
+  for (QWidget* control : std::initializer_list<QWidget*>{address_, byte_count_, number_, in_eeprom_, in_flash_}) {
+    control->setEnabled(on);
+  }
+}
+
 void SerialNumberPanel::CBSNnobChange() {
-  mark_modified_();
+  emit modified();
   if (byte_count_->currentIndex() < 0 || byte_count_->currentIndex() > kFourBytesItem) {
     byte_count_->setCurrentIndex(kFourBytesItem);
   }

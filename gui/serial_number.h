@@ -2,7 +2,7 @@
 // The "Serial number" panel's behaviour: its edits take hexadecimal digits only (the minus key
 // is dropped), leaving the address edit or the byte count checks the address against the
 // EEPROM, leaving the number edit checks it against the byte count, and every change marks
-// the project modified. CBSNClick (the window's) enables the controls.
+// the project modified (modified()). Checking CBSN enables the other controls.
 //
 // The number stamped into a chip is never the window's own: every window of the account (and
 // the library's) draws it from one counter, setting 62 of the settings store, at the moment of
@@ -13,10 +13,14 @@
 // a box instead: nothing is placed, nothing claimed, the write must not run.
 #include <QObject>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "gui/reg_settings.h"
+#include "gui/window_state.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,18 +38,39 @@ class Dialogs;
 
 inline constexpr const char* kAddressAboveMemoryText =
     "Address points to memory above selected device's memory size.";
-// The settings value that remembers the next serial number.
-inline constexpr int kNextSerialNumberSetting = 62;
+// The entries of the byte count (CBSNnob), and the digits each edit holds.
+inline constexpr std::array<int, 2> kSerialByteCounts{2, 4};
+inline constexpr int kSerialAddressDigits = 6;  // EdSNAddress
+inline constexpr int kSerialNumberDigits = 8;   // EdSN
+// The byte count of an entry of CBSNnob (0 for none), and the entry of a byte count (-1 for none).
+int SerialByteCountOfItem(int item);
+int SerialByteCountItem(int byte_count);
+
+// The panel's controls, built by the window.
+struct SerialNumberControls {
+  QCheckBox* enabled = nullptr;     // CBSN
+  QLineEdit* address = nullptr;     // EdSNAddress
+  QLineEdit* number = nullptr;      // EdSN
+  QComboBox* byte_count = nullptr;  // CBSNnob
+  QRadioButton* in_flash = nullptr;   // RBSNFlash
+  QRadioButton* in_eeprom = nullptr;  // RBSNEEPROM
+};
 
 class SerialNumberPanel : public QObject {
   Q_OBJECT
 
  public:
-  // `panel` holds CBSN, EdSNAddress, EdSN, CBSNnob, RBSNFlash and RBSNEEPROM. `dialogs` and
-  // `panel` must outlive this object.
-  SerialNumberPanel(QWidget& panel, Dialogs& dialogs, std::function<void()> mark_modified);
+  // `panel` holds the controls. `dialogs` and `panel` must outlive this object.
+  SerialNumberPanel(QWidget& panel, const SerialNumberControls& controls, Dialogs& dialogs);
 
   bool Enabled() const;
+  // The byte count chosen in CBSNnob: 2 or 4.
+  int ByteCount() const;
+
+  // The panel's controls as a value, and back; Apply enables the controls as CBSN says and
+  // marks nothing modified by itself (the edits' own changes do).
+  SerialNumberState State() const;
+  void Apply(const SerialNumberState& state);
   // True when a number was claimed and placed (or the feature is off); false after the
   // address box. The edit then shows the number after it. Throws the conversion error of an
   // empty or unreadable number that was to be used, and the settings store's error when the
@@ -63,9 +88,13 @@ class SerialNumberPanel : public QObject {
   // nothing. Throws the settings store's error.
   void StoreUserNumber();
 
+  void CBSNClick();
   void CBSNnobChange();
   void EdSNAddressExit();
   void EdSNExit();
+
+ signals:
+  void modified();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,14 +102,14 @@ class SerialNumberPanel : public QObject {
  private:
   uint32_t Address() const;
   uint32_t Number() const;
-  int ByteCount() const;
   void NumberChanged();
+  // The address, number, byte count and memory choices are enabled exactly when CBSN is checked.
+  void EnableControls();
   // Changes the edit without it counting as the user's number.
   void ShowNumber(const QString& text);
 
   QWidget& window_;
   Dialogs& dialogs_;
-  std::function<void()> mark_modified_;
   QCheckBox* enabled_ = nullptr;
   QLineEdit* address_ = nullptr;
   QLineEdit* number_ = nullptr;

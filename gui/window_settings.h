@@ -5,11 +5,10 @@
 // settings are not replaced by the form's defaults.
 //
 // RegistryWindowSettings keeps the "GUISetting" values of the current user's key
-// Software\Tarvel\TarvelAVRProg2 (never the install path LibPath beside them):
-//   1-3 the erase/verify check boxes, 21 the ISP clock index, 41-42 the file names,
-//   50 the selected device index, 60-65 the automatic serial number's controls. 62 is the
-//   account's serial-number counter, which every window shares: closing stores it only when
-//   the user set a number in this window and no write has claimed one since.
+// Software\Tarvel\TarvelAVRProg2 (never the install path LibPath beside them), numbered as
+// reg_settings.h's table says, moving them through the window's WindowState. 62 is the
+// account's serial-number counter, which every window shares: closing stores it only when
+// the user set a number in this window and no write has claimed one since.
 // Restore sets the ISP clock with the combo box's signals blocked (no clock is sent and nothing
 // is marked modified); a stored device index beyond the list selects the first entry. Store
 // raises Error with the store's reason at the first value it cannot write; the values before

@@ -10,6 +10,7 @@
 #include "core/memory_jobs.h"
 #include "core/transfer.h"
 #include "gui/dialogs.h"
+#include "gui/isp_clock_choice.h"
 #include "gui/production_log.h"
 #include "gui/progress_form.h"
 #include "gui/reg_settings.h"
@@ -23,10 +24,6 @@
 namespace {
 
 using flashet::gui::MessageIcon;
-
-// The window's stored ISP clock, and the clock it starts with: 100 kHz.
-constexpr int kClockSetting = 21;
-constexpr int kDefaultClockIndex = 3;
 
 // True when the chip holds the file. A difference shows the core's verification text in a box;
 // a failed read-back shows nothing: there is nothing to compare.
@@ -57,7 +54,7 @@ std::vector<std::string> QuickWriteOperations(bool erase, bool verify) {
 // the file; otherwise `failure` holds the box's text, if one was shown.
 bool WriteAndVerify(flashet::gui::Dialogs& dialogs, const std::string& file_name, bool erase,
                     bool verify, std::string& failure) {
-  if (!flashet::SetSPIClock(flashet::gui::ReadIntSetting(kClockSetting, kDefaultClockIndex))) {
+  if (!flashet::SetSPIClock(flashet::gui::ReadIntSetting(flashet::gui::kIspClockSetting, flashet::gui::kDefaultIspClock))) {
     return false;
   }
 

@@ -152,10 +152,10 @@ void BM_WriteAllDay(benchmark::State& state) {
     window.findChild<QComboBox*>("CBFreq")->setCurrentIndex(6);
     window.findChild<QLineEdit*>("EdFlashFile")->setText(QString::fromStdString(scratch.flash));
     window.findChild<QLineEdit*>("EdEEPROMFile")->setText(QString::fromStdString(scratch.eeprom));
-    for (const char* box : {"CBEraseFlashBeforeProgramming", "CBVerifyFlashAfterProgramming", "CBVerifyEEPROM", "CBSN"}) {
+    for (const char* box : {"CBEraseFlashBeforeProgramming", "CBVerifyFlashAfterProgramming", "CBVerifyEEPROM"}) {
       window.findChild<QCheckBox*>(box)->setChecked(true);
     }
-    window.CBSNClick();
+    window.findChild<QCheckBox*>("CBSN")->click();
     window.findChild<QLineEdit*>("EdSNAddress")->setText("1F0");
     window.findChild<QLineEdit*>("EdSN")->setText("00000001");
     auto* write_all = window.findChild<QAction*>("ActWriteAll");

@@ -41,7 +41,8 @@ class FuseEditorHost {
   virtual Dialogs& dialogs() = 0;
 };
 
-// Disables the host's buttons for its scope; they are enabled again on every way out.
+// The window's one busy mechanism: disables the host's buttons for its scope; they are enabled
+// again on every way out.
 class ButtonsDisabled {
  public:
   explicit ButtonsDisabled(FuseEditorHost& host) : host_(host) { host_.DisableButtons(); }

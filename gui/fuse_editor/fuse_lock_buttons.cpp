@@ -2,8 +2,10 @@
 // the busy state for their run; the lock buttons leave it alone. Every operation sends the slow
 // ISP clock first and goes on only when the programmer confirmed it; the core logs each step.
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/chip.h"
 #include "core/fuse_definitions.h"
@@ -27,6 +29,22 @@ std::string MismatchLine(const std::string& what, uint8_t expected, uint8_t read
 
 }  // namespace
 
+std::array<uint8_t, 3> FuseLockEditor::FusePanelBytes() const {
+  return {GetPanelValue(*widgets_.fuse_panels[0]), GetPanelValue(*widgets_.fuse_panels[1]),
+          GetPanelValue(*widgets_.fuse_panels[2])};
+}
+
+std::vector<size_t> FuseLockEditor::FuseBytesDifferingFrom(const std::array<uint8_t, 3>& chip) const {
+  const std::array<uint8_t, 3> expected = FusePanelBytes();
+  std::vector<size_t> differing;
+  // Bytes the device lacks were never read.
+  const size_t count = std::min(static_cast<size_t>(std::max(GetFuseByteCount(), 0)), chip.size());
+  for (size_t k = 0; k < count; ++k) {
+    if (expected[k] != chip[k]) differing.push_back(k);
+  }
+  return differing;
+}
+
 void FuseLockEditor::AdvGlowButton1Click() {
   ButtonsDisabled busy(host_);
   if (!host_.SetSlowClock()) return;
@@ -40,17 +58,12 @@ void FuseLockEditor::AdvGlowButton2Click() {
   if (!host_.SetSlowClock()) return;
   std::array<uint8_t, 3> chip{0xFF, 0xFF, 0xFF};
   if (!ReadFuseBytes(chip[0], chip[1], chip[2], true)) return;
-  const int count = GetFuseByteCount();
-  bool all_match = true;
-  for (size_t k = 0; k < static_cast<size_t>(count) && k < chip.size(); ++k) {
-    const uint8_t expected = GetPanelValue(*widgets_.fuse_panels[k]);
-    if (expected != chip[k]) {
-      all_match = false;
-      Message(MismatchLine(std::string("Fuse bits (") + kFuseByteNames[k] + ")", expected, chip[k]),
-              kMessageError);
-    }
+  const std::array<uint8_t, 3> expected = FusePanelBytes();
+  const std::vector<size_t> differing = FuseBytesDifferingFrom(chip);
+  for (const size_t k : differing) {
+    Message(MismatchLine(std::string("Fuse bits (") + kFuseByteNames[k] + ")", expected[k], chip[k]), kMessageError);
   }
-  if (all_match) {
+  if (differing.empty()) {
     Message("Fuse bits verified.", kMessageSuccess);
   } else {
     host_.dialogs().ShowMessage(DialogParent(), MessageIcon::kWarning, "Fuse bits do not match!");

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "gui/fuse_editor/fuse_editor_host.h"
 
@@ -31,6 +32,11 @@ class FuseLockEditor : public QObject {
   FuseLockEditor(const FuseLockWidgets& widgets, FuseEditorHost& host, QObject* parent = nullptr);
 
   uint8_t GetPanelValue(const QWidget& panel) const;
+  // The bytes of the low, high and extended panels.
+  std::array<uint8_t, 3> FusePanelBytes() const;
+  // The rows (0 low, 1 high, 2 extended) among the device's fuse bytes where `chip` differs
+  // from the panels, in order; empty when the chip holds what the panels show.
+  std::vector<size_t> FuseBytesDifferingFrom(const std::array<uint8_t, 3>& chip) const;
   // A byte from the user or a project: protected fields keep their state, and the log says in
   // one line which ones were kept.
   void SetPanelValue(uint8_t value, QWidget& panel);

@@ -16,8 +16,10 @@
 
 #include "core/device_database.h"
 #include "core/message.h"
+#include "gui/fuse_editor/fb_adv_combo_box.h"
 #include "gui/log_view.h"
 #include "gui/maker_web_site.h"
+#include "gui/serial_number.h"
 #include "gui/window_settings.h"
 #include "platform/error.h"
 #include "platform/registry.h"
@@ -294,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowTest, SelectingAnEntryMakesItsDeviceCurrentAndRunsTheSelectionSeam) {
   gui::TForm1& form = OpenWindow();
   std::vector<std::string> seen;
-  form.SetDeviceSelectedHandler([&] { seen.push_back(GetDeviceName()); });
+  QObject::connect(&form, &gui::TForm1::deviceSelected, &form, [&] { seen.push_back(GetDeviceName()); });
   const QList<QListWidgetItem*> found = Devices()->findItems("ATtiny85", Qt::MatchExactly);
   ASSERT_EQ(found.size(), 1);
   Devices()->scrollToItem(found.first());
@@ -307,6 +309,40 @@ TEST_F(MainWindowTest, SelectingAnEntryMakesItsDeviceCurrentAndRunsTheSelectionS
   EXPECT_THAT(seen, ElementsAre("ATtiny85", "ATmega328P"));
   form.SelectDevInListByName("ATmega328P");
   EXPECT_EQ(seen.size(), 2u) << "selecting the selected entry again must not rebuild the panels";
+}
+
+// Dialogs that note when they go, beside the parts of the window that hold a reference to them.
+class DialogsNotingTheirEnd : public ScriptedDialogs {
+ public:
+  DialogsNotingTheirEnd(std::shared_ptr<DialogScript> script, std::shared_ptr<std::vector<std::string>> ends)
+      : ScriptedDialogs(std::move(script)), ends_(std::move(ends)) {}
+  ~DialogsNotingTheirEnd() override { ends_->push_back("dialogs"); }
+  DialogsNotingTheirEnd(const DialogsNotingTheirEnd&) = delete;
+  DialogsNotingTheirEnd& operator=(const DialogsNotingTheirEnd&) = delete;
+
+ private:
+  std::shared_ptr<std::vector<std::string>> ends_;
+};
+
+// The serial-number panel and the fuse editor's choice lists show boxes through the window's
+// dialogs (a focus leaving an edit is enough): none of them may outlive the dialogs.
+TEST_F(MainWindowTest, EveryPartThatShowsBoxesGoesBeforeTheDialogsItShowsThemThrough) {
+  auto ends = std::make_shared<std::vector<std::string>>();
+  window_ = std::make_unique<gui::TForm1>(std::make_unique<DialogsNotingTheirEnd>(dialogs_, ends),
+                                          std::make_unique<RecordedSettings>(settings_));
+  window_->show();
+  window_->SelectDevInListByName("ATmega328P");
+  auto* serial = window_->findChild<gui::SerialNumberPanel*>();
+  ASSERT_NE(serial, nullptr);
+  QObject::connect(serial, &QObject::destroyed, [ends] { ends->push_back("serial number panel"); });
+  const QList<gui::TFBAdvComboBox*> choices = window_->findChildren<gui::TFBAdvComboBox*>();
+  ASSERT_FALSE(choices.isEmpty()) << "the ATmega328P's panels have choice lists";
+  QObject::connect(choices.first(), &QObject::destroyed, [ends] { ends->push_back("choice list"); });
+  window_.reset();
+  ASSERT_FALSE(ends->empty());
+  EXPECT_EQ(ends->back(), "dialogs") << "a part holding the dialogs outlived them";
+  EXPECT_THAT(*ends, Contains("serial number panel"));
+  EXPECT_THAT(*ends, Contains("choice list"));
 }
 
 TEST_F(MainWindowTest, SelectingANameTheListLacksIsAnInternalError) {

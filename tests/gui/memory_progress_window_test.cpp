@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <stdexcept>
 
 #include "gui/glow_button.h"
@@ -38,6 +39,20 @@ TEST(ProgressWindowScopeTest, DisablesItsOwnerAndUndoesEverythingWhenAnErrorLeav
   EXPECT_TRUE(seen.isNull()) << "the progress window outlived its scope";
   EXPECT_TRUE(owner.isEnabled());
   EXPECT_EQ(cancel, 0);
+}
+
+// A window manager keeps a transient window above its parent: raising the main window (a click
+// on its caption) never buries the progress window and its Cancel button under it.
+TEST(ProgressWindowScopeTest, TheOwnersWindowIsItsTransientParent) {
+  QWidget main_window;
+  auto* owner = new QWidget(&main_window);
+  main_window.setGeometry(100, 80, 700, 600);
+  main_window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+  uint8_t cancel = 0;
+  gui::ProgressWindowScope scope(owner, &cancel);
+  ASSERT_NE(scope.form().windowHandle(), nullptr);
+  EXPECT_EQ(scope.form().windowHandle()->transientParent(), main_window.windowHandle());
 }
 
 TEST(ProgressWindowScopeTest, WithoutOwnerStandsInTheMiddleOfTheScreen) {

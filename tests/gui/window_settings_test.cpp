@@ -138,6 +138,33 @@ TEST_F(WindowSettingsTest, ARestartGivesBackEverySettingTheUserChanged) {
   EXPECT_TRUE(dialogs_->messages.empty());
 }
 
+// The three check boxes of the memory panels, each with its own setting number: seeded with
+// only one of them on, only its own box is checked, and closing stores each back to its own.
+TEST_F(WindowSettingsTest, EachMemoryCheckBoxRestoresAndStoresItsOwnSetting) {
+  struct CheckBoxSetting {
+    int number;
+    const char* box;
+  };
+  const CheckBoxSetting kBoxes[] = {{1, "CBEraseFlashBeforeProgramming"},
+                                    {2, "CBVerifyFlashAfterProgramming"},
+                                    {3, "CBVerifyEEPROM"}};
+  for (const CheckBoxSetting& on : kBoxes) {
+    SCOPED_TRACE(on.box);
+    for (const CheckBoxSetting& box : kBoxes) {
+      Store().WriteInteger(gui::SettingValueName(box.number), box.number == on.number ? 1 : 0);
+    }
+    OpenWithStore();
+    for (const CheckBoxSetting& box : kBoxes) EXPECT_EQ(Checked(box.box), box.number == on.number) << box.box;
+    // Overwritten before closing, so a value that closing leaves unwritten shows too.
+    Store().WriteInteger(gui::SettingValueName(on.number), 7);
+    CloseWindow();
+    for (const CheckBoxSetting& box : kBoxes) {
+      EXPECT_EQ(StoredInt(box.number), box.number == on.number ? 1 : 0) << "GUISetting" << box.number;
+    }
+    window_.reset();
+  }
+}
+
 TEST_F(WindowSettingsTest, OddStoredValuesGiveDefaultsOrTheFirstDevice) {
   Store().WriteString("GUISetting21", "5");   // a text where an integer belongs
   Store().WriteInteger("GUISetting41", 12);   // an integer where a text belongs

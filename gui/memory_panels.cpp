@@ -1,0 +1,265 @@
+#include "gui/memory_panels.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QWidget>
+#include <optional>
+
+#include "core/chip.h"
+#include "core/memory_image_file.h"
+#include "core/transfer.h"
+#include "gui/caption_panel.h"
+#include "gui/dialogs.h"
+#include "gui/glow_button.h"
+#include "gui/panel_check_box.h"
+#include "gui/production_log.h"
+#include "gui/progress_form.h"
+#include "gui/serial_number.h"
+#include "gui/window_style.h"
+#include "hex/vtx_hex_file.h"
+
+namespace flashet::gui {
+namespace {
+
+const QColor kExistingFileColour{Qt::black};
+const QColor kMissingFileColour{225, 100, 100};
+
+const char* const kFlashFilter = "Intel hex|*.hex|Wszystkie pliki|*.*";
+// Files to write may also be avr-gcc's ELF executables; a memory read is saved as Intel hex only.
+const char* const kFlashOpenFilter = "Intel hex|*.hex|AVR ELF|*.elf|Wszystkie pliki|*.*";
+const char* const kEEPROMOpenFilter = "Intel hex|*.hex|EEPROM Intel hex|*.eep|AVR ELF|*.elf|Wszystkie pliki|*.*";
+
+QString WritingText(Memory memory) { return memory == Memory::kFlash ? "Writing flash..." : "Writing EEPROM..."; }
+QString ReadingText(Memory memory) { return memory == Memory::kFlash ? "Reading flash..." : "Reading EEPROM..."; }
+
+bool ReadMemory(Memory memory, TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks) {
+  return memory == Memory::kFlash ? ReadFlashMemory(image, byte_count, hooks)
+                                  : ReadEEPROMMemory(image, byte_count, hooks);
+}
+
+template <class Widget>
+Widget* Placed(Widget* widget, QRect geometry) {
+  widget->setGeometry(geometry);
+  return widget;
+}
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name, QRect geometry) {
+  widget->setObjectName(name);
+  return Placed(widget, geometry);
+}
+
+}  // namespace
+
+MemoryPanels::MemoryPanels(QWidget& window, MemoryPanelsHost& host)
+    : QObject(&window), window_(window), host_(host) {
+  Build();
+  Connect();
+}
+
+void MemoryPanels::Build() {
+  using Side = CaptionPanel::CaptionSide;
+  flash_panel_ = new CaptionPanel("PanelFlash", "Flash programming", kPanelBody, Side::kTop, &window_);
+  flash_panel_->setGeometry(383, 0, 358, 84);
+  flash_file_ = Named(new QLineEdit(flash_panel_), "EdFlashFile", QRect(7, 23, 300, 21));
+  select_flash_file_ = Placed(new GlowButton("BtnSelectFlashFile", "...", flash_panel_), QRect(312, 23, 38, 21));
+  write_flash_ = Placed(new GlowButton("BtnWriteFlash", "Write", flash_panel_), QRect(7, 53, 42, 21));
+  verify_flash_ = Placed(new GlowButton("BtnVerifyFlash", "Verify", flash_panel_), QRect(55, 53, 42, 21));
+  read_flash_ = Placed(new GlowButton("btnReadFlash", "Read", flash_panel_), QRect(103, 53, 42, 21));
+  erase_flash_ = Named(new PanelCheckBox("Erase chip before flash programming", flash_panel_),
+                       "CBEraseFlashBeforeProgramming", QRect(152, 47, 204, 17));
+  verify_flash_after_ = Named(new PanelCheckBox("Verify flash after programming", flash_panel_),
+                              "CBVerifyFlashAfterProgramming", QRect(152, 64, 204, 17));
+
+  eeprom_panel_ = new CaptionPanel("PanelEEPROM", "EEPROM programming", kPanelBody, Side::kTop, &window_);
+  eeprom_panel_->setGeometry(383, 85, 358, 75);
+  eeprom_file_ = Named(new QLineEdit(eeprom_panel_), "EdEEPROMFile", QRect(7, 23, 300, 21));
+  select_eeprom_file_ = Placed(new GlowButton("BtnSelectEEPROMFile", "...", eeprom_panel_), QRect(312, 23, 38, 21));
+  write_eeprom_ = Placed(new GlowButton("BtnWriteEEPROM", "Write", eeprom_panel_), QRect(7, 49, 42, 21));
+  verify_eeprom_ = Placed(new GlowButton("BtnVerifyEEPROM", "Verify", eeprom_panel_), QRect(55, 49, 42, 21));
+  read_eeprom_ = Placed(new GlowButton("BtnReadEEPROM", "Read", eeprom_panel_), QRect(103, 49, 42, 21));
+  verify_eeprom_after_ = Named(new PanelCheckBox("Verify EEPROM after programming", eeprom_panel_),
+                               "CBVerifyEEPROM", QRect(152, 51, 204, 17));
+}
+
+void MemoryPanels::Connect() {
+  const auto on_click = [this](GlowButton* button, const std::function<void()>& handler) {
+    connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(handler); });
+  };
+  on_click(select_flash_file_, [this] { ChooseHexFile(Memory::kFlash); });
+  on_click(select_eeprom_file_, [this] { ChooseHexFile(Memory::kEEPROM); });
+  on_click(write_flash_, [this] { BtnWriteFlashClick(); });
+  on_click(write_eeprom_, [this] { BtnWriteEEPROMClick(); });
+  on_click(verify_flash_, [this] { VerifyMemory(Memory::kFlash); });
+  on_click(verify_eeprom_, [this] { VerifyMemory(Memory::kEEPROM); });
+  on_click(read_flash_, [this] { ReadMemoryToNewFile(Memory::kFlash); });
+  on_click(read_eeprom_, [this] { ReadMemoryToNewFile(Memory::kEEPROM); });
+  for (QLineEdit* edit : {flash_file_, eeprom_file_}) {
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] { EdFileChange(*edit); });
+  }
+}
+
+void MemoryPanels::RunHandler(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    host_.dialogs().ShowMessage(&window_, MessageIcon::kError, QString::fromUtf8(error.what()));
+  }
+}
+
+void MemoryPanels::FillState(WindowState& state) const {
+  state.flash_file = flash_file_->text();
+  state.eeprom_file = eeprom_file_->text();
+  state.erase_flash = erase_flash_->isChecked();
+  state.verify_flash = verify_flash_after_->isChecked();
+  state.verify_eeprom = verify_eeprom_after_->isChecked();
+}
+
+void MemoryPanels::Apply(const WindowState& state) {
+  verify_flash_after_->setChecked(state.verify_flash);
+  erase_flash_->setChecked(state.erase_flash);
+  verify_eeprom_after_->setChecked(state.verify_eeprom);
+  eeprom_file_->setText(state.eeprom_file);
+  flash_file_->setText(state.flash_file);
+}
+
+QString MemoryPanels::FileName(Memory memory) const { return FileEdit(memory).text(); }
+
+void MemoryPanels::SetFileName(Memory memory, const QString& name) { FileEdit(memory).setText(name); }
+
+QLineEdit& MemoryPanels::FileEdit(Memory memory) const {
+  return memory == Memory::kFlash ? *flash_file_ : *eeprom_file_;
+}
+
+void MemoryPanels::EdFileChange(QLineEdit& edit) {
+  QPalette palette = edit.palette();
+  palette.setColor(QPalette::Text, QFileInfo(edit.text()).isFile() ? kExistingFileColour : kMissingFileColour);
+  edit.setPalette(palette);
+  emit modified();
+}
+
+void MemoryPanels::ChooseHexFile(Memory memory) {
+  FileDialogRequest request;
+  request.filter = memory == Memory::kFlash ? kFlashOpenFilter : kEEPROMOpenFilter;
+  request.default_suffix = "hex";
+  request.must_exist = true;
+  request.initial_path = FileEdit(memory).text();
+  if (const std::optional<QString> path = host_.dialogs().ChooseFile(&window_, request)) {
+    FileEdit(memory).setText(*path);
+  }
+}
+
+bool MemoryPanels::WriteFlash() {
+  cancel_flag_ = 0;
+  if (!host_.SetSelectedClock()) return false;
+  TVTXHexFile image;
+  LoadMemoryImage(Memory::kFlash, flash_file_->text().toStdString(), image);
+  ProgressWindowScope progress(&window_, &cancel_flag_);
+  return WriteImage(Memory::kFlash, image, progress);
+}
+
+bool MemoryPanels::WriteEEPROM() {
+  cancel_flag_ = 0;
+  const QString file_name = eeprom_file_->text().trimmed();
+  SerialNumberPanel& serial = host_.serial_number();
+  if (file_name.isEmpty() && !serial.Enabled()) {
+    host_.dialogs().ShowMessage(&window_, MessageIcon::kWarning, "No file selected.");
+    return false;
+  }
+  if (!host_.SetSelectedClock()) return false;
+  TVTXHexFile image;
+  if (!file_name.isEmpty()) LoadMemoryImage(Memory::kEEPROM, file_name.toStdString(), image);
+  if (!serial.PlaceAndAdvance(image)) return false;
+  // Only now: a box about the file or the number never sits under the progress window.
+  ProgressWindowScope progress(&window_, &cancel_flag_);
+  if (file_name.isEmpty()) return WriteSerialNumberAlone(image, progress);
+  return WriteImage(Memory::kEEPROM, image, progress);
+}
+
+bool MemoryPanels::WriteImage(Memory memory, const TVTXHexFile& image, ProgressWindowScope& progress) {
+  struct Texts {
+    ProgressWindowScope& progress;
+    Memory memory;
+  } texts{progress, memory};
+  MemoryJob job;
+  job.memory = memory;
+  job.erase_first = memory == Memory::kFlash && erase_flash_->isChecked();
+  job.verify = memory == Memory::kFlash ? verify_flash_after_->isChecked() : verify_eeprom_after_->isChecked();
+  job.verify_count = VerifyCount::kFileLength;
+  job.verify_read_errors_raise = true;
+  job.hooks = progress.Hooks();
+  job.hooks.phase = PhaseSink{[](void* context, TransferPhase phase) {
+                                auto& shown = *static_cast<Texts*>(context);
+                                if (phase == TransferPhase::kWriting) {
+                                  shown.progress.SetText(WritingText(shown.memory));
+                                } else {
+                                  shown.progress.SetText(QString());
+                                  shown.progress.SetText(ReadingText(shown.memory));
+                                }
+                              },
+                              &texts};
+  // The clock was sent before the file was loaded.
+  return WriteMemoryImage(job, image);
+}
+
+bool MemoryPanels::WriteSerialNumberAlone(const TVTXHexFile& image, ProgressWindowScope& progress) {
+  // The number is the image's last bytes; the rest of the EEPROM (calibration data kept by
+  // EESAVE, say) must come back from the chip as it was.
+  const int width = host_.serial_number().ByteCount();
+  progress.SetText(WritingText(Memory::kEEPROM));
+  MemoryJob job;
+  job.memory = Memory::kEEPROM;
+  job.verify = verify_eeprom_after_->isChecked();
+  job.verify_count = VerifyCount::kFileLength;
+  job.verify_read_errors_raise = true;
+  job.hooks = progress.Hooks();
+  return WriteEEPROMBytesOverChip(job, image, image.GetSize() - width);
+}
+
+void MemoryPanels::BtnWriteFlashClick() {
+  const ButtonsDisabled busy(host_);
+  RecordWindowOperation(window_, host_.State(), host_.dialogs(), WindowOperation::kWriteFlash,
+                        [this] { return WriteFlash(); });
+}
+
+void MemoryPanels::BtnWriteEEPROMClick() {
+  const ButtonsDisabled busy(host_);
+  RecordWindowOperation(window_, host_.State(), host_.dialogs(), WindowOperation::kWriteEEPROM,
+                        [this] { return WriteEEPROM(); });
+}
+
+void MemoryPanels::VerifyMemory(Memory memory) {
+  cancel_flag_ = 0;
+  const ButtonsDisabled busy(host_);
+  if (!host_.SetSelectedClock()) return;
+  TVTXHexFile image;
+  LoadMemoryImage(memory, FileEdit(memory).text().toStdString(), image);
+  ProgressWindowScope progress(&window_, &cancel_flag_);
+  progress.SetText(ReadingText(memory));
+  MemoryJob job;
+  job.memory = memory;
+  job.verify_count = memory == Memory::kFlash ? VerifyCount::kFileLengthInBlocks : VerifyCount::kFileLength;
+  job.verify_read_errors_raise = true;
+  job.hooks = progress.Hooks();
+  LogVerification(CompareMemoryWithImage(job, image));
+}
+
+void MemoryPanels::ReadMemoryToNewFile(Memory memory) {
+  const ButtonsDisabled busy(host_);
+  cancel_flag_ = 0;
+  FileDialogRequest request;
+  request.save = true;
+  request.filter = kFlashFilter;
+  request.default_suffix = "hex";
+  const std::optional<QString> path = host_.dialogs().ChooseFile(&window_, request);
+  if (!path) return;
+  // A folder that cannot take the file says so now, not after the whole memory was read.
+  TVTXHexFile::CheckCanSaveTo(path->toStdString());
+  if (!host_.SetSelectedClock()) return;
+  TVTXHexFile image;
+  ProgressWindowScope progress(&window_, &cancel_flag_);
+  progress.SetText(ReadingText(memory));
+  if (ReadMemory(memory, image, 0, progress.Hooks())) image.SaveToFile(path->toStdString());
+}
+
+}  // namespace flashet::gui

@@ -1,0 +1,105 @@
+#pragma once
+// The "Flash programming" and "EEPROM programming" panels of the window: the file edits (black
+// when the file exists, red when not), "..." to choose a file, Write, Verify and Read, and the
+// erase and verify check boxes. Each operation holds the window's busy state, sends the ISP
+// clock chosen in the window and runs behind its own progress window, which leaves with every
+// way out of the call; the writes go into the production record. An error a button's
+// operation raises is shown in the error box. Every change of a file edit emits modified().
+#include <QObject>
+#include <cstdint>
+#include <functional>
+
+#include "core/memory_jobs.h"
+#include "gui/fuse_editor/fuse_editor_host.h"
+#include "gui/window_state.h"
+
+class QCheckBox;
+class QLineEdit;
+class QWidget;
+
+namespace flashet::gui {
+
+class CaptionPanel;
+class GlowButton;
+class ProgressWindowScope;
+class SerialNumberPanel;
+
+// The window's services the panels use besides the fuse editor's.
+class MemoryPanelsHost : public FuseEditorHost {
+ public:
+  // Sends the clock chosen in CBFreq; false when the programmer did not confirm it.
+  virtual bool SetSelectedClock() = 0;
+  // The automatic serial number an EEPROM write places.
+  virtual SerialNumberPanel& serial_number() = 0;
+  // What the production record takes the files and check boxes from.
+  virtual WindowState State() const = 0;
+};
+
+class MemoryPanels : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds PanelFlash and PanelEEPROM on `window` at their places and connects their controls.
+  // `window` and `host` must outlive the panels.
+  MemoryPanels(QWidget& window, MemoryPanelsHost& host);
+
+  CaptionPanel& flash_panel() const { return *flash_panel_; }
+  CaptionPanel& eeprom_panel() const { return *eeprom_panel_; }
+
+  // The files and check boxes of WindowState.
+  void FillState(WindowState& state) const;
+  void Apply(const WindowState& state);
+
+  // The file edit of `memory` as it stands.
+  QString FileName(Memory memory) const;
+  // A file named by a host that opens the window (blank names leave the edit alone).
+  void SetFileName(Memory memory, const QString& name);
+
+  // The writes of the panels' Write buttons, without busy state or production record (Write
+  // all runs them inside its own). False after a failure the core logged, a cancel, a
+  // verification mismatch or (EEPROM) a box; file errors are raised.
+  bool WriteFlash();
+  bool WriteEEPROM();
+
+ signals:
+  void modified();
+
+ private:
+  void Build();
+  void Connect();
+  QLineEdit& FileEdit(Memory memory) const;
+  void EdFileChange(QLineEdit& edit);
+  void ChooseHexFile(Memory memory);
+  // An EEPROM write whose image holds only the serial number: only the number's bytes change.
+  bool WriteSerialNumberAlone(const TVTXHexFile& image, ProgressWindowScope& progress);
+  bool WriteImage(Memory memory, const TVTXHexFile& image, ProgressWindowScope& progress);
+  void BtnWriteFlashClick();
+  void BtnWriteEEPROMClick();
+  void VerifyMemory(Memory memory);
+  void ReadMemoryToNewFile(Memory memory);
+  // Runs `action`; an error it raises is shown in the error box.
+  void RunHandler(const std::function<void()>& action);
+
+  QWidget& window_;
+  MemoryPanelsHost& host_;
+  // Cancel request of a running operation, set by its progress window.
+  uint8_t cancel_flag_ = 0;
+
+  CaptionPanel* flash_panel_ = nullptr;
+  CaptionPanel* eeprom_panel_ = nullptr;
+  QLineEdit* flash_file_ = nullptr;
+  QLineEdit* eeprom_file_ = nullptr;
+  GlowButton* select_flash_file_ = nullptr;
+  GlowButton* write_flash_ = nullptr;
+  GlowButton* verify_flash_ = nullptr;
+  GlowButton* read_flash_ = nullptr;
+  GlowButton* select_eeprom_file_ = nullptr;
+  GlowButton* write_eeprom_ = nullptr;
+  GlowButton* verify_eeprom_ = nullptr;
+  GlowButton* read_eeprom_ = nullptr;
+  QCheckBox* erase_flash_ = nullptr;
+  QCheckBox* verify_flash_after_ = nullptr;
+  QCheckBox* verify_eeprom_after_ = nullptr;
+};
+
+}  // namespace flashet::gui
