@@ -12,19 +12,16 @@
 #include "core/message.h"
 #include "gui/dialogs.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
+#include "platform/hex_text.h"
 
 namespace flashet::gui {
 namespace {
 
 constexpr std::array<const char*, 3> kFuseByteNames{"low", "high", "extended"};
 
-std::string Hex2(uint8_t value) {
-  constexpr const char* kDigits = "0123456789ABCDEF";
-  return {kDigits[value >> 4], kDigits[value & 0x0F]};
-}
-
 std::string MismatchLine(const std::string& what, uint8_t expected, uint8_t read) {
-  return what + " do not match. Expected 0x" + Hex2(expected) + ", read 0x" + Hex2(read) + ".";
+  return what + " do not match. Expected 0x" + flashet::HexByte(expected) + ", read 0x" +
+         flashet::HexByte(read) + ".";
 }
 
 }  // namespace

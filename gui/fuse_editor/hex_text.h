@@ -3,10 +3,12 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/hex_text.h"
+
 namespace flashet::gui {
 
 inline QString HexByte(uint8_t value) {
-  return QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+  return QString::fromStdString(flashet::HexByte(value));
 }
 
 }  // namespace flashet::gui
