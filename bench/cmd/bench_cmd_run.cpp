@@ -10,14 +10,7 @@
 //   bench_cmd_run [--benchmark_...]
 // Needs the staged tree (FLASHET_STAGE_DIR, or the build's own).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,58 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child_process.h"
 #include "hex/vtx_hex_file.h"
 #include "tests/support/stage.h"
-
-extern char** environ;
 
 namespace {
 
 using flashet::TVTXHexFile;
+using flashet::bench::ChildOutput;
+using flashet::bench::ChildRun;
+using flashet::bench::RunChild;
 
 using flashet::test::StageDir;
-
-double Seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-struct ChildRun {
-  int exit_code = -1;
-  double wall_seconds = 0;
-  double cpu_seconds = 0;  // user + sys of the child
-  std::string out;
-};
-
-// Runs a program with its standard output in `out_file`, in this process's environment.
-ChildRun Spawn(const std::string& program, std::vector<std::string> arguments,
-               const std::string& out_file) {
-  arguments.insert(arguments.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + program);
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
-  ChildRun run;
-  run.wall_seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream stream(out_file);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  run.out = text.str();
-  return run;
-}
 
 int CountLines(const std::string& text, const std::string& wanted) {
   std::istringstream stream(text);
@@ -122,8 +75,8 @@ class ProductionRun {
   ProductionRun& operator=(const ProductionRun&) = delete;
 
   ChildRun Run() const {
-    ChildRun run = Spawn(StageDir() + "/bin/FlashetCmd", {"-f", image_}, folder_ + "/out.txt");
-    if (run.exit_code != 0) throw std::runtime_error("FlashetCmd failed:\n" + run.out);
+    ChildRun run = RunChild({StageDir() + "/bin/FlashetCmd", "-f", image_}, ChildOutput::kKept);
+    if (run.exit_code != 0) throw std::runtime_error("FlashetCmd failed:\n" + run.output);
     return run;
   }
 
@@ -150,8 +103,10 @@ class ProductionRun {
 
  private:
   void Sim(const std::vector<std::string>& arguments) const {
-    const ChildRun run = Spawn(StageDir() + "/bin/flashet-sim", arguments, folder_ + "/sim.txt");
-    if (run.exit_code != 0) throw std::runtime_error("flashet-sim failed: " + run.out);
+    std::vector<std::string> command{StageDir() + "/bin/flashet-sim"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const ChildRun run = RunChild(command, ChildOutput::kKept);
+    if (run.exit_code != 0) throw std::runtime_error("flashet-sim failed: " + run.output);
   }
 
   std::string folder_;
@@ -172,7 +127,7 @@ void RunProductionBench(benchmark::State& state, const std::string& timing) {
     state.SetIterationTime(run.wall_seconds);
     wall += run.wall_seconds;
     cpu += run.cpu_seconds;
-    leave_pauses = CountLines(run.out, "Programming mode disable.");
+    leave_pauses = CountLines(run.output, "Programming mode disable.");
   }
   const double runs = static_cast<double>(state.iterations());
   const double pauses = leave_pauses * 0.2 + probe_pauses * 0.1;

@@ -8,11 +8,7 @@
 // Warm searches in a loaded database show the cost of the linear scans on their own.
 //   database_bench [--benchmark_...]
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,11 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child_process.h"
 #include "core/device_database.h"
 #include "core/integer_text.h"
 #include "tests/support/stage.h"
-
-extern char** environ;
 
 namespace flashet {
 namespace {
@@ -69,36 +64,15 @@ struct ChildFigures {
   double process_cpu_ms = 0;  // the child's whole user + sys time
 };
 
-ChildFigures RunChild(const std::string& mode, const std::string& path) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string flag = kChildFlag;
-  std::string mode_copy = mode;
-  std::string path_copy = path;
-  char* argv[] = {self.data(), flag.data(), mode_copy.data(), path_copy.data(), nullptr};
-  pid_t child = 0;
-  const int error = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (error != 0) throw std::runtime_error("cannot start " + self);
-  char text[128] = {};
-  const ssize_t got = read(out[0], text, sizeof text - 1);
-  close(out[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+ChildFigures MeasureColdChild(const std::string& mode, const std::string& path) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  const bench::ChildRun run = bench::RunChild({self, kChildFlag, mode, path}, bench::ChildOutput::kKept);
   ChildFigures figures;
-  if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(text, "%lf %lf", &figures.micros, &figures.faults) != 2) {
-    throw std::runtime_error("the child failed for " + path);
+  if (run.exit_code != 0 ||
+      std::sscanf(run.output.c_str(), "%lf %lf", &figures.micros, &figures.faults) != 2) {
+    throw std::runtime_error("the child failed for " + path + ": " + run.output);
   }
-  figures.process_cpu_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+  figures.process_cpu_ms = run.cpu_seconds * 1e3;
   return figures;
 }
 
@@ -110,7 +84,7 @@ double Median(std::vector<double> values) {
 void ColdBench(benchmark::State& state, const std::string& mode, const std::string& path) {
   std::vector<double> micros, faults, cpu;
   for (auto _ : state) {
-    const ChildFigures figures = RunChild(mode, path);
+    const ChildFigures figures = MeasureColdChild(mode, path);
     state.SetIterationTime(figures.micros / 1e6);
     micros.push_back(figures.micros);
     faults.push_back(figures.faults);

@@ -5,10 +5,6 @@
 //                            handler), measured for every device; the median is reported.
 //   bench_gui [--benchmark_...]
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QListWidget>
@@ -16,15 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/child_process.h"
 #include "gui/dialogs.h"
 #include "gui/headless_dialogs.h"
 #include "gui/main_form.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,39 +30,10 @@ std::string StageDir() {
   return FLASHET_BUILD_STAGE_DIR;
 }
 
-// Seconds from spawning the child to reading its "shown".
-double TimeOneStartUp() {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  char program[] = FLASHET_BENCH_CHILD;
-  char* arguments[] = {program, nullptr};
-  const auto start = Clock::now();
-  pid_t child = 0;
-  const int error = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(ends[1]);
-  if (error != 0) throw std::runtime_error("cannot start the window program");
-  std::string output;
-  char buffer[64];
-  while (output.find("shown") == std::string::npos) {
-    const ssize_t count = read(ends[0], buffer, sizeof buffer);
-    if (count <= 0) break;
-    output.append(buffer, static_cast<size_t>(count));
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (output.find("shown") == std::string::npos) throw std::runtime_error("the window never showed");
-  return seconds;
-}
-
 void BM_StartUpToShownWindow(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(TimeOneStartUp());
+  for (auto _ : state) {
+    state.SetIterationTime(flashet::bench::SecondsUntilOutput({FLASHET_BENCH_CHILD}, "shown"));
+  }
 }
 BENCHMARK(BM_StartUpToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

@@ -9,10 +9,6 @@
 //                   (goal: unchanged), the log's line count, and seconds per Write all.
 //   bench_gui_day [--benchmark_...]
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -24,19 +20,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/child_process.h"
+#include "bench/support/process_usage.h"
 #include "gui/dialogs.h"
 #include "gui/main_form.h"
 #include "hex/vtx_hex_file.h"
 
-extern char** environ;
-
 namespace {
 
+using flashet::bench::RunChild;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmUp = 20;
@@ -54,43 +50,6 @@ std::string ScratchRoot() { return std::filesystem::is_directory("/dev/shm") ? "
 int WriteAllCount() {
   const char* count = std::getenv("FLASHET_BENCH_WRITE_ALLS");
   return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 500;
-}
-
-int Run(const std::vector<std::string>& words) {
-  std::vector<char*> arguments;
-  for (const std::string& word : words) arguments.push_back(const_cast<char*>(word.c_str()));
-  arguments.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int error = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + words[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// This process's resident memory in bytes (VmRSS).
-double ResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == "VmRSS:") {
-      double kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes * 1024.0;
-    }
-  }
-  return 0;
-}
-
-int OpenFiles() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;  // includes the iterator's own descriptor, the same each time
 }
 
 // Every box counted, none shown: a Write all that failed says "Writing failed!". The first
@@ -135,7 +94,8 @@ Scratch MakeScratch() {
   flashet::TVTXHexFile eeprom;
   for (int64_t address = 0; address < 256; ++address) eeprom.SetByte(static_cast<uint8_t>(address), address);
   eeprom.SaveToFile(scratch.eeprom);
-  if (Run({StageDir() + "/bin/flashet-sim", "create", scratch.chip, "--device", "ATtiny85"}) != 0) {
+  const std::string sim = StageDir() + "/bin/flashet-sim";
+  if (RunChild({sim, "create", scratch.chip, "--device", "ATtiny85"}).exit_code != 0) {
     throw std::runtime_error("flashet-sim could not make the chip");
   }
   setenv("FLASHET_SIM_CHIP", scratch.chip.c_str(), 1);
@@ -168,8 +128,8 @@ void BM_WriteAllDay(benchmark::State& state) {
     };
 
     write_alls(kWarmUp);
-    const double rss_before = ResidentBytes();
-    const int files_before = OpenFiles();
+    const double rss_before = flashet::bench::ResidentBytes();
+    const int files_before = flashet::bench::OpenFileCount();
     const int count = WriteAllCount();
     double seconds = 0;
     for (auto _ : state) {
@@ -178,8 +138,8 @@ void BM_WriteAllDay(benchmark::State& state) {
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
       state.SetIterationTime(seconds);
     }
-    const double rss_after = ResidentBytes();
-    const int files_after = OpenFiles();
+    const double rss_after = flashet::bench::ResidentBytes();
+    const int files_after = flashet::bench::OpenFileCount();
     // A failed Write all (a box) is counted, not hidden: its memory counts as much.
     state.counters["boxes"] = boxes;
     state.counters["write_alls"] = count;

@@ -6,10 +6,6 @@
 //                                   ratio, window / FlashetCmd (goal: at most 1.05).
 //   bench_gui_memory [--benchmark_...]
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,38 +20,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child_process.h"
 #include "gui/headless_dialogs.h"
 #include "gui/main_form.h"
 #include "hex/vtx_hex_file.h"
 
-extern char** environ;
-
 namespace {
 
+using flashet::bench::RunChild;
 using Clock = std::chrono::steady_clock;
 
 std::string StageDir() {
   const char* from_environment = std::getenv("FLASHET_STAGE_DIR");
   if (from_environment != nullptr && *from_environment != '\0') return from_environment;
   return FLASHET_BUILD_STAGE_DIR;
-}
-
-// Runs a program with these words, its output discarded; its exit code.
-int Run(const std::vector<std::string>& words) {
-  std::vector<char*> arguments;
-  for (const std::string& word : words) arguments.push_back(const_cast<char*>(word.c_str()));
-  arguments.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int error = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + words[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -78,8 +56,8 @@ Scratch MakeScratch() {
   }
   image.SaveToFile(scratch.firmware);
   const std::string sim = StageDir() + "/bin/flashet-sim";
-  if (Run({sim, "create", scratch.chip, "--device", "ATmega328P"}) != 0 ||
-      Run({sim, "fault", scratch.chip, "--timing", "usb"}) != 0) {
+  if (RunChild({sim, "create", scratch.chip, "--device", "ATmega328P"}).exit_code != 0 ||
+      RunChild({sim, "fault", scratch.chip, "--timing", "usb"}).exit_code != 0) {
     throw std::runtime_error("flashet-sim could not make the chip");
   }
   setenv("FLASHET_SIM_CHIP", scratch.chip.c_str(), 1);
@@ -113,7 +91,7 @@ void BM_WindowVsCmdFlashWriteVerify(benchmark::State& state) {
     }
     const auto cmd_start = Clock::now();
     // The window's clock (index 0), erase, write, verify.
-    if (Run({cmd, "-c", "ATmega328P", "-f", scratch.firmware, "-s", "0"}) != 0) {
+    if (RunChild({cmd, "-c", "ATmega328P", "-f", scratch.firmware, "-s", "0"}).exit_code != 0) {
       state.SkipWithError("FlashetCmd failed");
       break;
     }

@@ -10,12 +10,7 @@
 // Needs the staged tree (FLASHET_STAGE_DIR, or the build's own).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -24,48 +19,22 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child_process.h"
+#include "bench/support/process_usage.h"
 #include "hex/vtx_hex_file.h"
 #include "lib/FlashetLib.h"
 #include "tests/support/stage.h"
-
-extern char** environ;
 
 namespace {
 
 using flashet::test::StageDir;
 
-double Seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-double SelfCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
 // The child's CPU seconds (user + sys); throws when it does not end with code 0.
-double SpawnCpuSeconds(const std::string& program, std::vector<std::string> arguments,
-                       const std::string& out_file) {
-  arguments.insert(arguments.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = 0;
-  const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + program);
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) < 0) throw std::runtime_error("wait4 failed");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(program + " failed; see " + out_file);
-  }
-  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+double SpawnCpuSeconds(const std::vector<std::string>& command) {
+  const flashet::bench::ChildRun run =
+      flashet::bench::RunChild(command, flashet::bench::ChildOutput::kKept);
+  if (run.exit_code != 0) throw std::runtime_error(command.front() + " failed:\n" + run.output);
+  return run.cpu_seconds;
 }
 
 template <typename Function>
@@ -93,10 +62,9 @@ class Bench {
       image.SetByte(static_cast<uint8_t>(random() & 0xFF), address);
     }
     image.SaveToFile(image_);
-    SpawnCpuSeconds(StageDir() + "/bin/flashet-sim", {"create", chip_, "--device", "ATmega328P"},
-                    folder_ + "/sim.txt");
-    SpawnCpuSeconds(StageDir() + "/bin/flashet-sim", {"fault", chip_, "--timing", "off"},
-                    folder_ + "/sim.txt");
+    const std::string sim = StageDir() + "/bin/flashet-sim";
+    SpawnCpuSeconds({sim, "create", chip_, "--device", "ATmega328P"});
+    SpawnCpuSeconds({sim, "fault", chip_, "--timing", "off"});
 
     handle_ = dlopen((StageDir() + "/lib/flashet-sim/FlashetLib.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) throw std::runtime_error(dlerror());
@@ -116,17 +84,16 @@ class Bench {
   Bench& operator=(const Bench&) = delete;
 
   double LibraryCpuSeconds() const {
-    const double start = SelfCpuSeconds();
+    const double start = flashet::bench::ProcessCpuSeconds();
     if (write_flash_(image_.c_str(), nullptr) != 1) throw std::runtime_error("MCS_WriteFlash failed");
     if (read_flash_((folder_ + "/read.hex").c_str(), nullptr) != 1) {
       throw std::runtime_error("MCS_ReadFlash failed");
     }
-    return SelfCpuSeconds() - start;
+    return flashet::bench::ProcessCpuSeconds() - start;
   }
 
   double CmdCpuSeconds() const {
-    return SpawnCpuSeconds(StageDir() + "/bin/FlashetCmd", {"-c", "ATmega328P", "-u", "-f", image_},
-                           folder_ + "/cmd.txt");
+    return SpawnCpuSeconds({StageDir() + "/bin/FlashetCmd", "-c", "ATmega328P", "-u", "-f", image_});
   }
 
  private:

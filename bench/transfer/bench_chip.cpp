@@ -4,8 +4,8 @@
 #include <fstream>
 #include <random>
 
+#include "bench/support/child_process.h"
 #include "core/device_database.h"
-#include "tests/support/process.h"
 #include "tests/support/stage.h"
 
 namespace flashet::bench {
@@ -14,7 +14,9 @@ namespace {
 std::string DevicesFile() { return test::SourceFile("data/AVR/devices.xml"); }
 
 bool Tool(const std::vector<std::string>& arguments) {
-  return test::RunProcess(test::StagedProgram("flashet-sim"), arguments, {}).exit_code == 0;
+  std::vector<std::string> command{test::StagedProgram("flashet-sim")};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunChild(command).exit_code == 0;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 // Needs the staged tree (FLASHET_STAGE_DIR, or the build's own) and the source tree's
 // data/AVR/devices.xml.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <random>
 
+#include "bench/support/process_usage.h"
 #include "bench/transfer/bench_chip.h"
 #include "core/device_database.h"
 #include "core/transfer.h"
@@ -20,15 +20,6 @@ namespace {
 
 using flashet::TVTXHexFile;
 using flashet::bench::BenchChip;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The fewest reports a write with erase and a read of the whole flash need: one report per
 // block and one per page write; one transaction (out and back) per block read; the extended
@@ -70,11 +61,11 @@ void BM_WriteThenReadFlash(benchmark::State& state, const char* device) {
   double cpu = 0;
   for (auto _ : state) {
     TVTXHexFile read;
-    const double before = CpuSeconds();
+    const double before = flashet::bench::ProcessCpuSeconds();
     const bool written =
         flashet::WriteFlashMemory(image, true);
     const bool was_read = flashet::ReadFlashMemory(read, 0);
-    cpu += CpuSeconds() - before;
+    cpu += flashet::bench::ProcessCpuSeconds() - before;
     int64_t difference = -1;
     if (!written || !was_read || !image.CompareWith(read, difference)) {
       return state.SkipWithError("the write or the read-back failed");
