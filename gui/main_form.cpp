@@ -14,6 +14,7 @@
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/link.h"
+#include "gui/blank_check_action.h"
 #include "gui/busy_guard.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
@@ -77,6 +78,7 @@ void TForm1::Construct() {
   // Before the list is filled: its first selection already builds the panels.
   AttachFuseEditor();
   ConnectHandlers();
+  InstallBlankCheck(*this, *other_panel_);  // hook: blank check in the Other functions menu
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
