@@ -17,6 +17,7 @@
 #include "core/message.h"
 #include "core/transfer.h"
 #include "gui/caption_panel.h"
+#include "gui/file_to_write_line.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
 #include "gui/main_form.h"
@@ -98,6 +99,7 @@ bool TForm1::WriteFlash() {
   cancel_flag_ = 0;
   if (!SetSelectedClock()) return false;
   TVTXHexFile image;
+  LogFileToWrite(FileEdit(Memory::kFlash).text());  // hook: which firmware goes in
   LoadMemoryImage(Memory::kFlash, FileEdit(Memory::kFlash).text().toStdString(), image);
   ProgressWindowScope progress(this, &cancel_flag_);
   return WriteAndVerify(Memory::kFlash, image, progress);
@@ -112,6 +114,7 @@ bool TForm1::WriteEEPROM() {
   }
   if (!SetSelectedClock()) return false;
   TVTXHexFile image;
+  if (!file_name.isEmpty()) LogFileToWrite(file_name);  // hook: which data goes in
   if (!file_name.isEmpty()) LoadMemoryImage(Memory::kEEPROM, file_name.toStdString(), image);
   if (!serial_number_->PlaceAndAdvance(image)) return false;
   // Only now: a box about the file or the number never sits under the progress window.
