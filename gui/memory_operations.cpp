@@ -21,6 +21,7 @@
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
 #include "gui/main_form.h"
+#include "gui/memory_file_filters.h"
 #include "gui/production_log.h"
 #include "gui/progress_form.h"
 #include "gui/serial_number.h"
@@ -31,11 +32,6 @@ namespace {
 
 const QColor kExistingFileColour{Qt::black};
 const QColor kMissingFileColour{225, 100, 100};
-
-const char* const kFlashFilter = "Intel hex|*.hex|Wszystkie pliki|*.*";
-// Files to write may also be avr-gcc's ELF executables; a memory read is saved as Intel hex only.
-const char* const kFlashOpenFilter = "Intel hex|*.hex|AVR ELF|*.elf|Wszystkie pliki|*.*";
-const char* const kEEPROMOpenFilter = "Intel hex|*.hex|EEPROM Intel hex|*.eep|AVR ELF|*.elf|Wszystkie pliki|*.*";
 
 QString WritingText(Memory memory) { return memory == Memory::kFlash ? "Writing flash..." : "Writing EEPROM..."; }
 QString ReadingText(Memory memory) { return memory == Memory::kFlash ? "Reading flash..." : "Reading EEPROM..."; }
@@ -189,7 +185,7 @@ void TForm1::ReadMemoryToNewFile(Memory memory) {
   cancel_flag_ = 0;
   FileDialogRequest request;
   request.save = true;
-  request.filter = kFlashFilter;
+  request.filter = memory == Memory::kFlash ? kFlashSaveFilter : kEEPROMSaveFilter;
   request.default_suffix = "hex";
   const std::optional<QString> path = dialogs_->ChooseFile(this, request);
   if (!path) return;
