@@ -19,6 +19,7 @@
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
+#include "gui/file_drop.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
 #include "gui/log_view.h"
@@ -79,6 +80,7 @@ void TForm1::Construct() {
   AttachFuseEditor();
   ConnectHandlers();
   InstallBlankCheck(*this, *other_panel_);  // hook: blank check in the Other functions menu
+  InstallFileDrop(*this);                    // hook: files dropped on the window and its edits
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
