@@ -27,6 +27,7 @@
 #include "gui/maker_web_site.h"
 #include "gui/project_actions.h"
 #include "gui/settings_store_check.h"
+#include "gui/unsaved_project_question.h"
 #include "platform/error.h"
 #include "platform/usb_power.h"
 
@@ -312,6 +313,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Message(kCloseRefusedText, kMessageError);
     // The transfer's progress dots go on in a line of their own, not behind this one.
     Message("", kMessagePlain);
+    return;
+  }
+  // hook: a modified project is saved, discarded or keeps the window open.
+  if (!closed_ && !ConfirmCloseWithProject(*this)) {
+    event->ignore();
     return;
   }
   FormClose();
