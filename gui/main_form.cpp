@@ -26,6 +26,7 @@
 #include "gui/logo_picture.h"
 #include "gui/maker_web_site.h"
 #include "gui/project_actions.h"
+#include "gui/recent_projects.h"
 #include "gui/settings_store_check.h"
 #include "gui/unsaved_project_question.h"
 #include "platform/error.h"
@@ -82,6 +83,7 @@ void TForm1::Construct() {
   ConnectHandlers();
   InstallBlankCheck(*this, *other_panel_);  // hook: blank check in the Other functions menu
   InstallFileDrop(*this);                    // hook: files dropped on the window and its edits
+  InstallRecentProjectsMenu(*this, *findChild<QWidget*>("BtnLoadSettings"));  // hook: recent projects
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
@@ -193,6 +195,7 @@ void TForm1::MarkModified() {
 
 void TForm1::ShowProjectInCaption(const QString& path) {
   setWindowTitle(base_caption_ + " - " + path);
+  RememberRecentProject(path);  // hook: every project loaded or saved joins the recent ones
 }
 
 void TForm1::CBSNClick() {
