@@ -8,8 +8,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QScreen>
-#include <algorithm>
 
 #include "core/chip.h"
 #include "core/device_database.h"
@@ -29,6 +27,7 @@
 #include "gui/recent_projects.h"
 #include "gui/settings_store_check.h"
 #include "gui/unsaved_project_question.h"
+#include "gui/window_placement.h"
 #include "platform/error.h"
 #include "platform/usb_power.h"
 
@@ -334,18 +333,19 @@ void TForm1::FormClose() {
   log_sink_.reset();
   // Settings that were never restored are not stored: that would replace the user's own.
   // A store that cannot be written shows its reason; the values before it stay written.
-  if (settings_restored_ && store_usable_) RunHandler([this] { settings_->Store(*this); });
+  if (settings_restored_ && store_usable_) {
+    RunHandler([this] {
+      settings_->Store(*this);
+      StoreWindowPlace(*this);  // hook: where the window was, for the next start
+    });
+  }
 }
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
-  // Centred on its screen when first shown, its caption bar never above the screen's top.
-  const QRect screen_area = screen()->availableGeometry();
-  QRect placed = frameGeometry();
-  placed.moveCenter(screen_area.center());
-  move(placed.left(), std::max(placed.top(), screen_area.top()));
+  PlaceWindow(*this);  // hook: where it was last, or centred; always on a screen
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
