@@ -27,6 +27,7 @@
 #include "gui/recent_projects.h"
 #include "gui/settings_store_check.h"
 #include "gui/unsaved_project_question.h"
+#include "gui/visual_tab_order.h"
 #include "gui/window_placement.h"
 #include "platform/error.h"
 #include "platform/usb_power.h"
@@ -83,6 +84,7 @@ void TForm1::Construct() {
   InstallBlankCheck(*this, *other_panel_);  // hook: blank check in the Other functions menu
   InstallFileDrop(*this);                    // hook: files dropped on the window and its edits
   InstallRecentProjectsMenu(*this, *findChild<QWidget*>("BtnLoadSettings"));  // hook: recent projects
+  InstallVisualTabOrder(*this);              // hook: Tab walks the window as it is read
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});

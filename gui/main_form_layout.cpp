@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include "gui/button_tooltips.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
@@ -72,6 +73,7 @@ void TForm1::BuildWindow() {
   BuildOtherFunctionsPanel();
   BuildLog();
   FitCaptionsToBoxes(*this);
+  GiveButtonsToolTips(*this);  // hook: every button says what it does and its shortcut
 }
 
 void TForm1::BuildActions() {
