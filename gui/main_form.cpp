@@ -347,7 +347,9 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
-  PlaceWindow(*this);  // hook: where it was last, or centred; always on a screen
+  // hook: where it was last, or centred; always on a screen. A start-up that restored no
+  // settings (no device database) reads none either.
+  PlaceWindow(*this, settings_restored_ ? StoredWindowPlace() : std::nullopt);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -59,14 +59,14 @@ std::optional<QPoint> StoredWindowPlace() {
   return QPoint(left, top);
 }
 
-void PlaceWindow(QWidget& window) {
+void PlaceWindow(QWidget& window, std::optional<QPoint> stored) {
   QList<QRect> screens;
   // The window's own screen first: where a first start centres it.
   if (window.screen() != nullptr) screens << window.screen()->availableGeometry();
   for (const QScreen* screen : QGuiApplication::screens()) {
     if (!screens.contains(screen->availableGeometry())) screens << screen->availableGeometry();
   }
-  window.move(PlaceFrame(window.frameGeometry().size(), StoredWindowPlace(), screens));
+  window.move(PlaceFrame(window.frameGeometry().size(), stored, screens));
 }
 
 void StoreWindowPlace(const QWidget& window) {

@@ -25,10 +25,11 @@ inline constexpr int kWindowTopSetting = 71;
 // dropped for the centre of the primary screen.
 QPoint PlaceFrame(QSize frame, std::optional<QPoint> stored, const QList<QRect>& screens);
 
-// The place stored at the last close, if both numbers are there.
+// The place stored at the last close, if both numbers are there. Reading opens the store (and
+// makes it when missing): a window that restored no settings passes nothing instead.
 std::optional<QPoint> StoredWindowPlace();
-// Moves `window` (about to be shown for the first time) to its place.
-void PlaceWindow(QWidget& window);
+// Moves `window` (shown for the first time) to `stored`, or centres it, clamped as above.
+void PlaceWindow(QWidget& window, std::optional<QPoint> stored);
 // Stores where `window`'s frame is now. Raises Error with the store's reason.
 void StoreWindowPlace(const QWidget& window);
 
