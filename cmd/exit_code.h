@@ -11,7 +11,8 @@ enum ExitCode : int {
   // written, or any other error.
   kExitStopped = 1,
   // The run reached its end but an operation failed: an erase, setting the clock before a
-  // write, a write, or a verification (a difference, or a read-back that failed).
+  // write, a write, a verification (a difference, or a read-back that failed), or a memory
+  // the blank check found not blank.
   kExitOperationFailed = 2,
 };
 

@@ -30,6 +30,8 @@ inline constexpr std::string_view kOptionVersion = "--version";
 inline constexpr std::string_view kOptionFuses = "--fuses";
 inline constexpr std::string_view kOptionLock = "--lock";
 inline constexpr std::string_view kOptionReadConfig = "--read-config";
+// Flash and EEPROM read and checked for bytes other than 0xFF.
+inline constexpr std::string_view kOptionBlankCheck = "--blank-check";
 
 // Options whose next word is their value; given as the last word they have none.
 inline constexpr std::array<std::string_view, 11> kOptionsWithValue = {

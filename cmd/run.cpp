@@ -22,6 +22,7 @@
 #include "cmd/read_config.h"
 #include "cmd/serial_number.h"
 #include "cmd/usage.h"
+#include "core/blank_check.h"
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/message.h"
@@ -198,6 +199,12 @@ int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& out
   }
   all_succeeded = RunConfigSteps(run.config, all_succeeded);
   if (line.FindOption(kOptionReadConfig) && !ReadConfig()) return kExitStopped;
+  if (line.FindOption(kOptionBlankCheck)) {
+    // Last: a blank check after an erase or a write tells what the run left on the chip.
+    const BlankCheckResult blank = CheckChipBlank();
+    if (!blank.AllRead()) return kExitStopped;
+    if (!blank.Blank()) all_succeeded = false;
+  }
   return all_succeeded ? kExitSuccess : kExitOperationFailed;
 }
 

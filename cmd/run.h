@@ -5,7 +5,8 @@
 // input file loaded and every output file checked (before the chip is touched), the device
 // ("-c" or the chip's signature), the serial number, the fuse and lock values judged (before
 // anything is erased), erase ("-r", then "-B"), flash ("-F" or "-f"), EEPROM ("-E" or "-e"),
-// fuses ("--fuses"), the lock byte ("--lock"), "--read-config". An error raised anywhere ends the run with its text on standard
+// fuses ("--fuses"), the lock byte ("--lock"), "--read-config", "--blank-check" (a chip
+// that is not blank ends the run with code 2). An error raised anywhere ends the run with its text on standard
 // error, after standard output was flushed.
 namespace flashet::cmd {
 

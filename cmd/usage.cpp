@@ -72,6 +72,10 @@ const std::array<const char*, kConfigUsageLineCount> kConfigUsageLines = {
     "  --read-config              Print device, signature, fuse and lock bytes",
     "                             and every bit field as NAME = text (0xVALUE).",
     "",
+    "  --blank-check              Read Flash and EEPROM and name the first byte",
+    "                             other than 0xFF in each; exit code 2 when",
+    "                             one is not blank.",
+    "",
     "ELF files:",
     "-f and -e also take AVR ELF files (avr-gcc output): Flash from the",
     "loaded segments, EEPROM from the .eeprom section.",
@@ -90,7 +94,8 @@ const std::array<const char*, kExitCodeLineCount> kExitCodeLines = {
     "  2                          The run reached its end but an operation failed:",
     "                             erase, setting the ISP frequency before a write,",
     "                             write or verification, fuse or lock bits",
-    "                             (a read-back that differs included).",
+    "                             (a read-back that differs included), or a",
+    "                             memory that is not blank (--blank-check).",
 };
 
 const std::array<const char*, kProductionLineLineCount> kProductionLineLines = {

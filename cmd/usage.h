@@ -8,10 +8,10 @@
 namespace flashet::cmd {
 
 inline constexpr size_t kUsageLineCount = 52;
-inline constexpr size_t kConfigUsageLineCount = 15;
-inline constexpr size_t kExitCodeLineCount = 13;
+inline constexpr size_t kConfigUsageLineCount = 19;
+inline constexpr size_t kExitCodeLineCount = 14;
 extern const std::array<const char*, kUsageLineCount> kUsageLines;
-// Fuse and lock bytes, reading the configuration back, ELF files: after the 52 lines.
+// Fuse and lock bytes, reading the configuration back, the blank check, ELF files: after the 52 lines.
 extern const std::array<const char*, kConfigUsageLineCount> kConfigUsageLines;
 extern const std::array<const char*, kExitCodeLineCount> kExitCodeLines;
 // The options beyond the classic table (--log, --each-chip), in its layout; --help shows them.

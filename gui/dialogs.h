@@ -13,8 +13,9 @@ class QWidget;
 namespace flashet::gui {
 
 enum class MessageIcon { kInformation, kWarning, kError, kQuestion };
-enum class MessageButtons { kOk, kOkCancel, kYesNo };
-enum class MessageAnswer { kOk, kCancel, kYes, kNo };
+// kSaveDiscardCancel: "Save", "Discard", "Cancel", answered kSave, kDiscard or kCancel.
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kSaveDiscardCancel };
+enum class MessageAnswer { kOk, kCancel, kYes, kNo, kSave, kDiscard };
 
 struct FileDialogRequest {
   bool save = false;        // a save dialog (no question before overwriting), else an open dialog

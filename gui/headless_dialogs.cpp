@@ -6,7 +6,13 @@
 namespace flashet::gui {
 
 MessageAnswer DefaultAnswer(MessageButtons buttons) {
-  return buttons == MessageButtons::kYesNo ? MessageAnswer::kYes : MessageAnswer::kOk;
+  switch (buttons) {
+    case MessageButtons::kOk:
+    case MessageButtons::kOkCancel: return MessageAnswer::kOk;
+    case MessageButtons::kYesNo: return MessageAnswer::kYes;
+    case MessageButtons::kSaveDiscardCancel: return MessageAnswer::kSave;
+  }
+  return MessageAnswer::kOk;
 }
 
 HeadlessDialogs::HeadlessDialogs(std::FILE* report) : report_(report) {

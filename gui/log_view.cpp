@@ -30,6 +30,16 @@ LogView::LogView(QWidget* parent) : QTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setLineWrapMode(QTextEdit::WidgetWidth);
 
+  copy_ = new QAction("Copy", this);
+  copy_->setObjectName("MICopyLog");
+  copy_->setShortcut(QKeySequence::Copy);
+  copy_->setEnabled(false);
+  connect(copy_, &QAction::triggered, this, &QTextEdit::copy);
+  connect(this, &QTextEdit::copyAvailable, copy_, &QAction::setEnabled);
+  select_all_ = new QAction("Select all", this);
+  select_all_->setObjectName("MISelectAllLog");
+  select_all_->setShortcut(QKeySequence::SelectAll);
+  connect(select_all_, &QAction::triggered, this, &QTextEdit::selectAll);
   clear_ = new QAction("Clear", this);
   clear_->setObjectName("MIClearLog");
   connect(clear_, &QAction::triggered, this, [this] {
@@ -86,6 +96,9 @@ QStringList LogView::Lines() const {
 void LogView::ShowPopup(const QPoint& position) {
   QMenu popup(this);
   popup.setObjectName("PopupMenu1");
+  popup.addAction(copy_);
+  popup.addAction(select_all_);
+  popup.addSeparator();
   popup.addAction(clear_);
   popup.exec(viewport()->mapToGlobal(position));
 }

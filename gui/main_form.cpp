@@ -7,15 +7,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QScreen>
-#include <algorithm>
 
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/link.h"
+#include "gui/blank_check_action.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
+#include "gui/file_drop.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
 #include "gui/isp_clock_choice.h"
@@ -23,8 +23,12 @@
 #include "gui/logo_picture.h"
 #include "gui/maker_web_site.h"
 #include "gui/project_actions.h"
+#include "gui/recent_projects.h"
 #include "gui/serial_number.h"
 #include "gui/settings_store_check.h"
+#include "gui/unsaved_project_question.h"
+#include "gui/visual_tab_order.h"
+#include "gui/window_placement.h"
 #include "platform/error.h"
 #include "platform/usb_power.h"
 
@@ -86,6 +90,10 @@ void TForm1::Construct() {
   // Before the list is filled: its first selection already builds the panels.
   AttachFuseEditor();
   ConnectHandlers();
+  InstallBlankCheck(*this, *other_panel_);  // hook: blank check in the Other functions menu
+  InstallFileDrop(*this);                    // hook: files dropped on the window and its edits
+  InstallRecentProjectsMenu(*this, *findChild<QWidget*>("BtnLoadSettings"));  // hook: recent projects
+  InstallVisualTabOrder(*this);              // hook: Tab walks the window as it is read
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
@@ -228,6 +236,7 @@ void TForm1::MarkModified() {
 
 void TForm1::ShowProjectInCaption(const QString& path) {
   setWindowTitle(base_caption_ + " - " + path);
+  RememberRecentProject(path);  // hook: every project loaded or saved joins the recent ones
 }
 
 void TForm1::LvDevicesChange() {
@@ -316,6 +325,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Message("", kMessagePlain);
     return;
   }
+  // hook: a modified project is saved, discarded or keeps the window open.
+  if (!closed_ && !ConfirmCloseWithProject(*this)) {
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
 }
@@ -327,18 +341,21 @@ void TForm1::FormClose() {
   log_sink_.reset();
   // Settings that were never restored are not stored: that would replace the user's own.
   // A store that cannot be written shows its reason; the values before it stay written.
-  if (settings_restored_ && store_usable_) RunHandler([this] { settings_->Store(*this); });
+  if (settings_restored_ && store_usable_) {
+    RunHandler([this] {
+      settings_->Store(*this);
+      StoreWindowPlace(*this);  // hook: where the window was, for the next start
+    });
+  }
 }
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
-  // Centred on its screen when first shown, its caption bar never above the screen's top.
-  const QRect screen_area = screen()->availableGeometry();
-  QRect placed = frameGeometry();
-  placed.moveCenter(screen_area.center());
-  move(placed.left(), std::max(placed.top(), screen_area.top()));
+  // hook: where it was last, or centred; always on a screen. A start-up that restored no
+  // settings (no device database) reads none either.
+  PlaceWindow(*this, settings_restored_ ? StoredWindowPlace() : std::nullopt);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

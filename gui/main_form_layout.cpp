@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <array>
 
+#include "gui/button_tooltips.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
@@ -75,6 +76,7 @@ void TForm1::BuildWindow() {
   BuildOtherFunctionsPanel();
   BuildLog();
   FitCaptionsToBoxes(*this);
+  GiveButtonsToolTips(*this);  // hook: every button says what it does and its shortcut
 }
 
 void TForm1::BuildActions() {

@@ -10,7 +10,9 @@
 #include "core/transfer.h"
 #include "gui/caption_panel.h"
 #include "gui/dialogs.h"
+#include "gui/file_to_write_line.h"
 #include "gui/glow_button.h"
+#include "gui/memory_file_filters.h"
 #include "gui/panel_check_box.h"
 #include "gui/production_log.h"
 #include "gui/progress_form.h"
@@ -23,11 +25,6 @@ namespace {
 
 const QColor kExistingFileColour{Qt::black};
 const QColor kMissingFileColour{225, 100, 100};
-
-const char* const kFlashFilter = "Intel hex|*.hex|Wszystkie pliki|*.*";
-// Files to write may also be avr-gcc's ELF executables; a memory read is saved as Intel hex only.
-const char* const kFlashOpenFilter = "Intel hex|*.hex|AVR ELF|*.elf|Wszystkie pliki|*.*";
-const char* const kEEPROMOpenFilter = "Intel hex|*.hex|EEPROM Intel hex|*.eep|AVR ELF|*.elf|Wszystkie pliki|*.*";
 
 QString WritingText(Memory memory) { return memory == Memory::kFlash ? "Writing flash..." : "Writing EEPROM..."; }
 QString ReadingText(Memory memory) { return memory == Memory::kFlash ? "Reading flash..." : "Reading EEPROM..."; }
@@ -153,6 +150,7 @@ bool MemoryPanels::WriteFlash() {
   cancel_flag_ = 0;
   if (!host_.SetSelectedClock()) return false;
   TVTXHexFile image;
+  LogFileToWrite(flash_file_->text());  // which firmware goes in
   LoadMemoryImage(Memory::kFlash, flash_file_->text().toStdString(), image);
   ProgressWindowScope progress(&window_, &cancel_flag_);
   return WriteImage(Memory::kFlash, image, progress);
@@ -168,6 +166,7 @@ bool MemoryPanels::WriteEEPROM() {
   }
   if (!host_.SetSelectedClock()) return false;
   TVTXHexFile image;
+  if (!file_name.isEmpty()) LogFileToWrite(file_name);  // which data goes in
   if (!file_name.isEmpty()) LoadMemoryImage(Memory::kEEPROM, file_name.toStdString(), image);
   if (!serial.PlaceAndAdvance(image)) return false;
   // Only now: a box about the file or the number never sits under the progress window.
@@ -249,7 +248,7 @@ void MemoryPanels::ReadMemoryToNewFile(Memory memory) {
   cancel_flag_ = 0;
   FileDialogRequest request;
   request.save = true;
-  request.filter = kFlashFilter;
+  request.filter = memory == Memory::kFlash ? kFlashSaveFilter : kEEPROMSaveFilter;
   request.default_suffix = "hex";
   const std::optional<QString> path = host_.dialogs().ChooseFile(&window_, request);
   if (!path) return;

@@ -127,18 +127,25 @@ void SaveProject(TForm1& window) {
   window.ShowProjectInCaption(*path);
 }
 
+void SaveProjectTo(TForm1& window, const QString& path) {
+  SaveProjectFile(path.toStdString(), CollectProject(window));
+  window.ShowProjectInCaption(path);
+}
+
 void LoadProject(TForm1& window) {
   FileDialogRequest request;
   request.title = "Load settings";
   request.filter = kLoadFilter;
   request.default_suffix = kProjectSuffix;
   const std::optional<QString> path = window.dialogs().ChooseFile(&window, request);
-  if (!path) return;
+  if (path) LoadProjectFrom(window, *path);
+}
 
+void LoadProjectFrom(TForm1& window, const QString& path) {
   ProjectSettings project = EmptyProject();
   // Items missing from a partly read file are not the project's values: apply none of it.
-  if (!LoadProjectFile(path->toStdString(), project)) {
-    window.dialogs().ShowMessage(&window, MessageIcon::kError, "Project file " + *path + " could not be read.");
+  if (!LoadProjectFile(path.toStdString(), project)) {
+    window.dialogs().ShowMessage(&window, MessageIcon::kError, "Project file " + path + " could not be read.");
     return;
   }
   for (const std::optional<QString>& misfit :
@@ -159,7 +166,7 @@ void LoadProject(TForm1& window) {
     return;
   }
   ApplyProject(window, project);
-  window.ShowProjectInCaption(*path);
+  window.ShowProjectInCaption(path);
 }
 
 }  // namespace flashet::gui

@@ -11,11 +11,17 @@
 // - LoadProject shows a message and changes nothing when the file cannot be read or lacks an
 //   item, when its device is not in the database (the core's device stays the list's), or
 //   when its serial number or address has more digits than the edit holds.
+#include <QString>
+
 namespace flashet::gui {
 
 class TForm1;
 
 void SaveProject(TForm1& window);
 void LoadProject(TForm1& window);
+// The same after the dialog, for a path known already (a drop, a recent project, the question
+// before closing). The caption shows `path` when the project was loaded or saved.
+void SaveProjectTo(TForm1& window, const QString& path);
+void LoadProjectFrom(TForm1& window, const QString& path);
 
 }  // namespace flashet::gui

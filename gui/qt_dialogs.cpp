@@ -47,11 +47,17 @@ MessageAnswer QtDialogs::ShowMessage(QWidget* parent, MessageIcon icon, const QS
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);
       break;
+    case MessageButtons::kSaveDiscardCancel:
+      box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Save);
+      break;
   }
   switch (box.exec()) {
     case QMessageBox::Cancel: return MessageAnswer::kCancel;
     case QMessageBox::Yes: return MessageAnswer::kYes;
     case QMessageBox::No: return MessageAnswer::kNo;
+    case QMessageBox::Save: return MessageAnswer::kSave;
+    case QMessageBox::Discard: return MessageAnswer::kDiscard;
     default: return MessageAnswer::kOk;
   }
 }

@@ -15,6 +15,7 @@
 #include "gui/fuse_editor/bit_controls.h"
 #include "gui/fuse_editor/fb_adv_combo_box.h"
 #include "gui/fuse_editor/fb_html_check_box.h"
+#include "gui/fuse_editor/option_tooltips.h"
 
 namespace flashet::gui {
 namespace {
@@ -83,7 +84,7 @@ FieldDescription ReadLockField(int field) {
   return d;
 }
 
-QLabel& AddLabel(QWidget& panel, const QString& text, int top) {
+QLabel& AddLabel(QWidget& panel, const QString& text, int top, bool is_protected) {
   auto* label = new QLabel(text, &panel);
   label->setProperty(kBuiltProperty, true);
   QPalette palette = label->palette();
@@ -91,6 +92,7 @@ QLabel& AddLabel(QWidget& panel, const QString& text, int top) {
   label->setPalette(palette);
   label->setAutoFillBackground(false);
   label->setGeometry(kLabelLeft, top, kLabelWidth, label->sizeHint().height());
+  if (is_protected) label->setToolTip(ProtectedFieldToolTip(text));
   label->show();
   return *label;
 }
@@ -119,6 +121,7 @@ void AddList(QWidget& panel, const QLabel& label, const FieldDescription& field,
   }
   list->addItems(texts);
   list->view()->setMinimumWidth(drop_down_width);
+  ShowOptionTextsInToolTips(*list, field.enabled ? QString() : ProtectedFieldToolTip(field.name));
   list->setEnabled(field.enabled);
   if (!field.enabled) MarkProtectedField(*list);
   list->SetMask(field.mask);
@@ -137,6 +140,7 @@ void AddCheckBox(QWidget& panel, const QLabel& label, const FieldDescription& fi
   box->setGeometry(kControlLeft, top, kCheckBoxWidth, height);
   box->setEnabled(field.enabled);
   if (!field.enabled) MarkProtectedField(*box);
+  if (!field.enabled) box->setToolTip(ProtectedFieldToolTip(field.name));
   box->SetMask(field.mask);
   box->SetClickHandler(handler);
   box->setChecked(field.default_checked);
@@ -145,7 +149,7 @@ void AddCheckBox(QWidget& panel, const QLabel& label, const FieldDescription& fi
 
 void BuildField(QWidget& panel, int row, int first_row_top, const FieldDescription& field,
                 Dialogs& dialogs, const std::function<void()>& handler) {
-  const QLabel& label = AddLabel(panel, field.name, row * kRowHeight + first_row_top);
+  const QLabel& label = AddLabel(panel, field.name, row * kRowHeight + first_row_top, !field.enabled);
   if (field.control_type == kFuseCombo) {
     AddList(panel, label, field, dialogs, handler);
   } else {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -42,6 +44,25 @@ TEST(LogViewTest, StaysBoundedAfterClear) {
   const QStringList lines = log.Lines();
   ASSERT_EQ(lines.size(), gui::kLogLineLimit);
   EXPECT_EQ(lines.first(), Line(gui::kLogTrimLines + 1));
+}
+
+// A bench copies lines out of the log into a report: Copy follows the selection, Select all
+// takes every line, and the clipboard gets the text without colours.
+TEST(LogViewTest, SelectAllThenCopyPutsEveryLineOnTheClipboard) {
+  gui::LogView log(nullptr);
+  log.LogMessage("Writing flash...", 0, 1);
+  log.LogMessage("...", 0, 0);
+  log.LogMessage("Flash memory verification succeded.", 2, 1);
+  auto* copy = log.findChild<QAction*>("MICopyLog");
+  auto* select_all = log.findChild<QAction*>("MISelectAllLog");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(select_all, nullptr);
+  EXPECT_FALSE(copy->isEnabled()) << "nothing is selected yet";
+  QApplication::clipboard()->setText("before");
+  select_all->trigger();
+  EXPECT_TRUE(copy->isEnabled());
+  copy->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "Writing flash......\nFlash memory verification succeded.");
 }
 
 }  // namespace

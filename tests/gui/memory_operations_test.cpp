@@ -12,6 +12,7 @@
 #include "core/device_database.h"
 #include "core/link.h"
 #include "gui/progress_form.h"
+#include "gui/qt_dialogs.h"
 #include "platform/error.h"
 #include "tests/gui/memory_test_fixture.h"
 
@@ -72,9 +73,11 @@ TEST_F(MemoryOperationsTest, WritesAndVerifiesFirmwareIntoBothMemoriesAndReadsTh
   ASSERT_EQ(dialogs_->file_requests.size(), 2U);
   for (const gui::FileDialogRequest& request : dialogs_->file_requests) {
     EXPECT_TRUE(request.save);
-    EXPECT_EQ(request.filter, "Intel hex|*.hex|Wszystkie pliki|*.*");
     EXPECT_EQ(request.default_suffix, "hex");
   }
+  EXPECT_EQ(dialogs_->file_requests[0].filter, "Intel hex|*.hex|Wszystkie pliki|*.*");
+  // avr-gcc names its EEPROM output .eep: the EEPROM dialog opens on .eep and .hex together.
+  EXPECT_EQ(dialogs_->file_requests[1].filter, "EEPROM Intel hex|*.eep;*.hex|Wszystkie pliki|*.*");
   const auto flash_back = LoadHex(Scratch("flash-back.hex"));
   const auto eeprom_back = LoadHex(Scratch("eeprom-back.hex"));
   EXPECT_EQ(flash_back->GetSize(), 32768);  // the whole memory
@@ -247,8 +250,10 @@ TEST_F(MemoryOperationsTest, TheFileButtonsOfferHexFilesAndPutTheChoiceIntoTheEd
   Click("BtnSelectEEPROMFile");  // cancelled: the edit keeps its text
   ASSERT_EQ(dialogs_->file_requests.size(), 3U);
   EXPECT_EQ(dialogs_->file_requests[0].filter, "Intel hex|*.hex|AVR ELF|*.elf|Wszystkie pliki|*.*");
-  EXPECT_EQ(dialogs_->file_requests[1].filter,
-            "Intel hex|*.hex|EEPROM Intel hex|*.eep|AVR ELF|*.elf|Wszystkie pliki|*.*");
+  EXPECT_EQ(dialogs_->file_requests[1].filter, "EEPROM Intel hex|*.eep;*.hex|AVR ELF|*.elf|Wszystkie pliki|*.*");
+  // The first filter, the one Qt's dialog opens on, shows both patterns.
+  EXPECT_TRUE(gui::QtNameFilters(dialogs_->file_requests[1].filter).startsWith("EEPROM Intel hex (*.eep *.hex);;"))
+      << gui::QtNameFilters(dialogs_->file_requests[1].filter).toStdString();
   for (const gui::FileDialogRequest& request : dialogs_->file_requests) {
     EXPECT_FALSE(request.save);
     EXPECT_TRUE(request.must_exist);

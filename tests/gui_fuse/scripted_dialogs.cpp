@@ -22,6 +22,8 @@ gui::MessageAnswer ScriptedDialogs::ShowMessage(QWidget*, gui::MessageIcon icon,
       return gui::MessageAnswer::kOk;
     case gui::MessageButtons::kYesNo:
       return gui::MessageAnswer::kYes;
+    case gui::MessageButtons::kSaveDiscardCancel:
+      return gui::MessageAnswer::kSave;
   }
   return gui::MessageAnswer::kOk;
 }

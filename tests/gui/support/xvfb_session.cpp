@@ -55,7 +55,7 @@ void XvfbTest::SetUp() {
   xdotool_ = FindProgram("xdotool");
   if (!xvfb_ || !xdotool_) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/bootstrap installs them)";
   // -displayfd picks a free display and tells its number.
-  server_.emplace(*xvfb_, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24",
+  server_.emplace(*xvfb_, std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen_,
                                                    "-nolisten", "tcp", "-noreset"},
                   EnvironmentChanges{});
   ASSERT_TRUE(server_->ReadUntil("\n")) << "Xvfb did not start";

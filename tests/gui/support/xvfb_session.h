@@ -44,6 +44,8 @@ class XvfbTest : public ::testing::Test {
   // The id of the first visible window whose name matches `caption`; empty when none showed.
   std::string FindWindow(const std::string& caption = "^Flashet AVR v");
 
+  // The X server's one screen, as Xvfb's -screen takes it; a case may set it before SetUp.
+  std::string screen_ = "1024x768x24";
   std::optional<std::string> xvfb_;
   std::optional<std::string> xdotool_;
   std::optional<RunningProcess> server_;

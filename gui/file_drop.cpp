@@ -1,0 +1,111 @@
+#include "gui/file_drop.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include "core/message.h"
+#include "gui/main_form.h"
+#include "gui/project_actions.h"
+
+namespace flashet::gui {
+namespace {
+
+bool IsFlashImage(const QString& suffix) {
+  return suffix == "hex" || suffix == "ihx" || suffix == "ihex" || suffix == "elf";
+}
+
+void PlanWindowFile(const QString& path, DropPlan& plan) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == "avp") {
+    plan.project = path;
+  } else if (suffix == "eep") {
+    plan.eeprom_file = path;
+  } else if (IsFlashImage(suffix)) {
+    plan.flash_file = path;
+  } else {
+    plan.refusals << "Dropped file " + path + " is neither a HEX file nor a project (.avp).";
+  }
+}
+
+DropTarget TargetOf(const QObject& watched) {
+  if (watched.objectName() == kFlashEditName) return DropTarget::kFlashEdit;
+  if (watched.objectName() == kEEPROMEditName) return DropTarget::kEEPROMEdit;
+  return DropTarget::kWindow;
+}
+
+// Watches the window and every line edit of it; only drops that carry URLs are taken.
+class FileDropFilter : public QObject {
+ public:
+  explicit FileDropFilter(TForm1& window) : QObject(&window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!drag->mimeData()->hasUrls()) return false;
+        drag->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasUrls()) return false;
+        drop->acceptProposedAction();
+        const DropPlan plan = PlanDrop(drop->mimeData()->urls(), TargetOf(*watched));
+        window_.RunHandler([this, &plan] { Apply(plan); });
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void Apply(const DropPlan& plan) {
+    for (const QString& refusal : plan.refusals) Message(refusal.toStdString(), kMessageError);
+    if (plan.project) LoadProjectFrom(window_, *plan.project);
+    if (plan.flash_file) window_.findChild<QLineEdit*>(kFlashEditName)->setText(*plan.flash_file);
+    if (plan.eeprom_file) window_.findChild<QLineEdit*>(kEEPROMEditName)->setText(*plan.eeprom_file);
+  }
+
+  TForm1& window_;
+};
+
+}  // namespace
+
+DropPlan PlanDrop(const QList<QUrl>& urls, DropTarget target) {
+  DropPlan plan;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) {
+      plan.refusals << "Only local files can be dropped; " + url.toDisplayString() + " was refused.";
+      continue;
+    }
+    const QString path = url.toLocalFile();
+    switch (target) {
+      case DropTarget::kFlashEdit:
+        if (!plan.flash_file) plan.flash_file = path;
+        break;
+      case DropTarget::kEEPROMEdit:
+        if (!plan.eeprom_file) plan.eeprom_file = path;
+        break;
+      case DropTarget::kWindow:
+        PlanWindowFile(path, plan);
+        break;
+    }
+  }
+  return plan;
+}
+
+void InstallFileDrop(TForm1& window) {
+  auto* filter = new FileDropFilter(window);
+  window.setAcceptDrops(true);
+  window.installEventFilter(filter);
+  for (QLineEdit* edit : window.findChildren<QLineEdit*>()) edit->installEventFilter(filter);
+}
+
+}  // namespace flashet::gui

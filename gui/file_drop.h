@@ -1,0 +1,39 @@
+#pragma once
+// Files dragged from a file manager onto the window. A drop carries URLs: file:// URLs become
+// local paths, any other URL is refused with a red log line naming it.
+// - On the flash edit (EdFlashFile) or the EEPROM edit (EdEEPROMFile): the first file goes
+//   into that edit, whatever its name.
+// - Anywhere else on the window: a project (.avp) loads as "Load settings (Ctrl+O)" loads it,
+//   an EEPROM file (.eep) goes into the EEPROM edit, any other HEX file (.hex, .ihx, .ihex, and
+//   avr-gcc's .elf, which the flash also takes) into the flash edit; other files are refused
+//   with a log line. A project goes first, so files dropped with it take their edits.
+// A text drop (no URLs) on an edit stays the edit's own.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace flashet::gui {
+
+class TForm1;
+
+inline constexpr const char* kFlashEditName = "EdFlashFile";
+inline constexpr const char* kEEPROMEditName = "EdEEPROMFile";
+
+enum class DropTarget { kFlashEdit, kEEPROMEdit, kWindow };
+
+// What one drop does, decided from its URLs alone.
+struct DropPlan {
+  std::optional<QString> flash_file;
+  std::optional<QString> eeprom_file;
+  std::optional<QString> project;
+  QStringList refusals;  // the log lines of what was not taken
+};
+
+DropPlan PlanDrop(const QList<QUrl>& urls, DropTarget target);
+
+// Lets the window and its edits take drops as above.
+void InstallFileDrop(TForm1& window);
+
+}  // namespace flashet::gui

@@ -1,0 +1,99 @@
+#include "gui/recent_projects.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <string>
+
+#include "core/message.h"
+#include "gui/main_form.h"
+#include "gui/project_actions.h"
+#include "gui/reg_settings.h"
+#include "platform/error.h"
+
+namespace flashet::gui {
+namespace {
+
+void WriteRecentProjects(const QStringList& paths) {
+  for (int slot = 0; slot < kRecentProjectCount; ++slot) {
+    WriteStrSetting(kRecentProjectsFirstSetting + slot, slot < paths.size() ? paths[slot].toStdString() : "");
+  }
+}
+
+void StoreOrLog(const QStringList& paths) {
+  try {
+    WriteRecentProjects(paths);
+  } catch (const Error& error) {
+    // The project itself was loaded or saved; only the list could not follow.
+    Message(std::string("The recent projects could not be stored: ") + error.what(), kMessageError);
+  }
+}
+
+// The list without the projects whose files are gone, each named in the log.
+QStringList DropMissingProjects() {
+  const QStringList stored = ReadRecentProjects();
+  QStringList kept;
+  for (const QString& path : stored) {
+    if (QFileInfo(path).isFile()) {
+      kept << path;
+    } else {
+      Message(("Project " + path + " no longer exists; it was removed from the recent projects.").toStdString(),
+              kMessageError);
+    }
+  }
+  if (kept != stored) StoreOrLog(kept);
+  return kept;
+}
+
+void LoadRecentProject(TForm1& window, const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    DropMissingProjects();
+    return;
+  }
+  LoadProjectFrom(window, path);
+}
+
+}  // namespace
+
+QStringList ReadRecentProjects() {
+  QStringList paths;
+  for (int slot = 0; slot < kRecentProjectCount; ++slot) {
+    const QString path = QString::fromStdString(ReadStrSetting(kRecentProjectsFirstSetting + slot, ""));
+    if (!path.isEmpty() && !paths.contains(path)) paths << path;
+  }
+  return paths;
+}
+
+void RememberRecentProject(const QString& path) {
+  QStringList paths = ReadRecentProjects();
+  paths.removeAll(path);
+  paths.prepend(path);
+  while (paths.size() > kRecentProjectCount) paths.removeLast();
+  StoreOrLog(paths);
+}
+
+QMenu* RecentProjectsMenu(TForm1& window, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName("PopupRecentProjects");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const QStringList paths = DropMissingProjects();
+  if (paths.isEmpty()) menu->addAction("No recent projects")->setEnabled(false);
+  for (int entry = 0; entry < paths.size(); ++entry) {
+    QAction* action = menu->addAction(QString("&%1 %2").arg(entry + 1).arg(paths[entry]));
+    action->setObjectName(QString("MIRecentProject%1").arg(entry + 1));
+    action->setToolTip(paths[entry]);
+    const QString path = paths[entry];
+    QObject::connect(action, &QAction::triggered, &window,
+                     [&window, path] { window.RunHandler([&window, path] { LoadRecentProject(window, path); }); });
+  }
+  return menu;
+}
+
+void InstallRecentProjectsMenu(TForm1& window, QWidget& load_button) {
+  load_button.setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(&load_button, &QWidget::customContextMenuRequested, &window, [&window, &load_button](const QPoint& at) {
+    RecentProjectsMenu(window, &load_button)->popup(load_button.mapToGlobal(at));
+  });
+}
+
+}  // namespace flashet::gui

@@ -1,0 +1,31 @@
+#pragma once
+// The last five projects loaded or saved, newest first, offered by the context menu of the
+// "Load settings (Ctrl+O)" button (right click); choosing one loads it as Ctrl+O would. The list
+// lives in the settings store, "GUISetting80" to "GUISetting84" (one path each, empty when
+// unused), so every window of the account shares it. A project whose file is gone is dropped
+// from the list, with a log line, when the menu opens or the entry is chosen.
+#include <QString>
+#include <QStringList>
+
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace flashet::gui {
+
+class TForm1;
+
+inline constexpr int kRecentProjectsFirstSetting = 80;
+inline constexpr int kRecentProjectCount = 5;
+
+QStringList ReadRecentProjects();
+// Puts `path` first (once), keeps five; a store that cannot be written says why in the log.
+void RememberRecentProject(const QString& path);
+
+// Gives the button its context menu of recent projects.
+void InstallRecentProjectsMenu(TForm1& window, QWidget& load_button);
+// The menu the button shows, built now (missing files dropped first); object name
+// "PopupRecentProjects", entries "MIRecentProject1".."5", or a disabled "No recent projects".
+QMenu* RecentProjectsMenu(TForm1& window, QWidget* parent);
+
+}  // namespace flashet::gui
