@@ -11,7 +11,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/qt_dialogs.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace flashet::test {

@@ -21,7 +21,7 @@
 #include "platform/registry.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/gui/support/scripted_dialogs.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/stage.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_chip.h"

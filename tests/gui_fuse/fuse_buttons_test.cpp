@@ -37,7 +37,7 @@ class FuseButtonsTest : public VirtualChipTest {
     log_.clear();
     busy_during_messages_.clear();
     window_->busy_changes.clear();
-    window_->boxes().clear();
+    window_->boxes().messages.clear();
     QTest::mouseClick(&window_->button(button), Qt::LeftButton);
   }
 
@@ -74,7 +74,7 @@ TEST_F(FuseButtonsTest, WrittenFusesReadBackIntoTheControls) {
   EXPECT_EQ(window().edit(kHighRow).text(), "0xD1");
   EXPECT_EQ(window().edit(kExtendedRow).text(), "0xFD");
   EXPECT_THAT(Texts(), Contains("Fuse byte (high) read: 0xD1."));
-  EXPECT_THAT(window().boxes().texts(), IsEmpty());
+  EXPECT_THAT(window().boxes().MessageTexts(), IsEmpty());
   EXPECT_THAT(window().busy_changes, ElementsAre(true, false));
   EXPECT_GE(window().slow_clock_calls, 2);
   EXPECT_THAT(Texts(), Contains("Setting SPI frequency to 1kHz."));
@@ -90,7 +90,7 @@ TEST_F(FuseButtonsTest, VerifyLogsOneRedLinePerDifferingByteThenShowsTheBox) {
           LoggedMessage{"Fuse bits (high) do not match. Expected 0xD9, read 0xD8.", 1, 1},
           LoggedMessage{"Fuse bits (extended) do not match. Expected 0xFF, read 0xFC.", 1, 1}));
   EXPECT_THAT(Texts(), Not(Contains("Fuse bits verified.")));
-  EXPECT_THAT(window().boxes().texts(), ElementsAre("Fuse bits do not match!"));
+  EXPECT_THAT(window().boxes().MessageTexts(), ElementsAre("Fuse bits do not match!"));
   EXPECT_EQ(window().edit(kHighRow).text(), "0xD9") << "the controls stay as they were";
   EXPECT_THAT(window().busy_changes, ElementsAre(true, false));
 
@@ -98,7 +98,7 @@ TEST_F(FuseButtonsTest, VerifyLogsOneRedLinePerDifferingByteThenShowsTheBox) {
   Press("AdvGlowButton2");
   EXPECT_THAT(ErrorLines(), IsEmpty());
   EXPECT_THAT(Messages(), Contains(LoggedMessage{"Fuse bits verified.", 2, 1}));
-  EXPECT_THAT(window().boxes().texts(), IsEmpty());
+  EXPECT_THAT(window().boxes().MessageTexts(), IsEmpty());
 }
 
 TEST_F(FuseButtonsTest, ATwoByteDeviceWritesReadsAndComparesLowAndHighOnly) {
@@ -129,7 +129,7 @@ TEST_F(FuseButtonsTest, WithoutAProgrammerTheButtonsStopAfterTheClockAndLeaveThe
     SCOPED_TRACE(button);
     Press(button);
     EXPECT_THAT(ErrorLines(), ElementsAre(LoggedMessage{"Programmer not found!", 1, 1}));
-    EXPECT_THAT(window().boxes().texts(), IsEmpty());
+    EXPECT_THAT(window().boxes().MessageTexts(), IsEmpty());
     EXPECT_EQ(window().edit(kLowRow).text(), "0x62");
     EXPECT_TRUE(window().button(button).isEnabled());
   }
@@ -145,20 +145,20 @@ TEST_F(FuseButtonsTest, LockBitsWriteVerifyAndReadWithoutTheBusyState) {
 
   Press("AdvGlowButton10");
   EXPECT_THAT(Messages(), Contains(LoggedMessage{"Lock bits verified.", 2, 1}));
-  EXPECT_THAT(window().boxes().texts(), IsEmpty());
+  EXPECT_THAT(window().boxes().MessageTexts(), IsEmpty());
 
   chip().Sim("set", {"--lock", "FC"});
   Press("AdvGlowButton10");
   EXPECT_THAT(ErrorLines(), ElementsAre(LoggedMessage{
                                 "Lock bits do not match. Expected 0xFE, read 0xFC.", 1, 1}));
-  EXPECT_THAT(window().boxes().texts(), ElementsAre("Lock bits do not match!"));
+  EXPECT_THAT(window().boxes().MessageTexts(), ElementsAre("Lock bits do not match!"));
   EXPECT_EQ(window().edit(kLockRow).text(), "0xFE");
   EXPECT_THAT(window().busy_changes, IsEmpty());
 
   Press("AdvGlowButton11");
   EXPECT_EQ(window().edit(kLockRow).text(), "0xFC");
   EXPECT_THAT(window().busy_changes, IsEmpty());
-  EXPECT_THAT(window().boxes().texts(), IsEmpty());
+  EXPECT_THAT(window().boxes().MessageTexts(), IsEmpty());
 }
 
 }  // namespace

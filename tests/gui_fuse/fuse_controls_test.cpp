@@ -11,7 +11,7 @@
 
 #include "gui/fuse_editor/fb_adv_combo_box.h"
 #include "gui/fuse_editor/fb_html_check_box.h"
-#include "tests/gui_fuse/scripted_dialogs.h"
+#include "tests/gui/support/scripted_dialogs.h"
 
 namespace flashet::test {
 namespace {
@@ -74,7 +74,8 @@ class BitListTest : public ::testing::Test {
     list_->SetChangeHandler([this] { ++changes_; });
   }
 
-  ScriptedDialogs dialogs_;
+  std::shared_ptr<DialogScript> boxes_ = std::make_shared<DialogScript>();
+  ScriptedDialogs dialogs_{boxes_};
   QWidget window_;
   TFBAdvComboBox* list_ = nullptr;
   int changes_ = 0;
@@ -88,13 +89,13 @@ TEST_F(BitListTest, AByteSelectsTheFirstOptionWithItsCodeAndReadsBackWithUnowned
   EXPECT_EQ(list_->currentIndex(), 2);
   EXPECT_EQ(list_->GetValue(), 0xF1);
   EXPECT_EQ(changes_, 2);
-  EXPECT_TRUE(dialogs_.messages().empty());
+  EXPECT_TRUE(boxes_->messages.empty());
 }
 
 TEST_F(BitListTest, AByteNoOptionCoversSelectsTheFirstOptionAfterTheInvalidBox) {
   list_->setCurrentIndex(2);
   list_->SetValue(0x45);  // code 0x04: not listed
-  EXPECT_THAT(dialogs_.messages(),
+  EXPECT_THAT(boxes_->messages,
               ::testing::ElementsAre(ShownMessage{gui::MessageIcon::kWarning,
                                                   "Value 0x04 for fuse bit CKSEL is invalid!"}));
   EXPECT_EQ(list_->currentIndex(), 0);

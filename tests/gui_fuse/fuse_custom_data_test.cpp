@@ -42,7 +42,7 @@ TEST_F(CustomDataTest, AByteWhoseFieldsOwnBitsZeroToSixAlwaysShowsBitSevenAsOne)
   QTest::mouseClick(&window_.button("AdvGlowButton2"), Qt::LeftButton);
   EXPECT_THAT(Messages(), ::testing::Contains(LoggedMessage{
                               "Fuse bits (low) do not match. Expected 0x80, read 0x00.", 1, 1}));
-  EXPECT_THAT(window_.boxes().texts(), ElementsAre("Fuse bits do not match!"));
+  EXPECT_THAT(window_.boxes().MessageTexts(), ElementsAre("Fuse bits do not match!"));
 
   window_.TypeInto(kLowRow, "0xDF");  // only bit 5 of the switch programmed: unchecked
   EXPECT_FALSE(sut->isChecked());
@@ -51,7 +51,7 @@ TEST_F(CustomDataTest, AByteWhoseFieldsOwnBitsZeroToSixAlwaysShowsBitSevenAsOne)
 
 TEST_F(CustomDataTest, ATypedByteNoOptionCoversShowsTheBoxAndTheFirstOption) {
   window_.TypeInto(kLowRow, "0x45");
-  EXPECT_THAT(window_.boxes().texts(), ElementsAre("Value 0x05 for fuse bit CKSEL is invalid!"));
+  EXPECT_THAT(window_.boxes().MessageTexts(), ElementsAre("Value 0x05 for fuse bit CKSEL is invalid!"));
   auto* clock = window_.panel(kLowRow).findChild<gui::TFBAdvComboBox*>("CKSEL");
   ASSERT_NE(clock, nullptr);
   EXPECT_EQ(clock->currentIndex(), 0);
@@ -62,7 +62,7 @@ TEST_F(CustomDataTest, ATypedByteNoOptionCoversShowsTheBoxAndTheFirstOption) {
 TEST_F(CustomDataTest, ReadLockBitsThatNoOptionCoversShowOneBoxPerListInFieldOrder) {
   chip().Sim("set", {"--lock", "F5"});
   QTest::mouseClick(&window_.button("AdvGlowButton11"), Qt::LeftButton);
-  EXPECT_THAT(window_.boxes().texts(), ElementsAre("Value 0x01 for fuse bit LB is invalid!",
+  EXPECT_THAT(window_.boxes().MessageTexts(), ElementsAre("Value 0x01 for fuse bit LB is invalid!",
                                                    "Value 0x04 for fuse bit BLB0 is invalid!"));
   EXPECT_EQ(window_.edit(kLockRow).text(), "0xFF") << "both lists fell back to their first option";
 }

@@ -56,7 +56,7 @@ TEST_F(FuseEditTest, ATypedNumberIsAppliedAndShownAsTheControlsByte) {
               window_.edit(c.row).text().toUInt(nullptr, 16))
         << c.typed;
   }
-  EXPECT_THAT(window_.boxes().texts(), ::testing::IsEmpty());
+  EXPECT_THAT(window_.boxes().MessageTexts(), ::testing::IsEmpty());
   EXPECT_GT(window_.modified_marks, 0);
 }
 
@@ -70,7 +70,7 @@ TEST_F(FuseEditTest, TextThatIsNoNumberPutsBackTheTextTheEditHadOnEntering) {
 
   window_.TypeInto(kHighRow, "0x");
   EXPECT_EQ(window_.edit(kHighRow).text(), "0xD9");
-  EXPECT_THAT(window_.boxes().texts(), ::testing::IsEmpty());
+  EXPECT_THAT(window_.boxes().MessageTexts(), ::testing::IsEmpty());
 }
 
 TEST_F(FuseEditTest, ChangingAControlRewritesItsByteEdit) {

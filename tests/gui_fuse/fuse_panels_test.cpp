@@ -81,7 +81,7 @@ TEST_F(FusePanelsTest, EveryShippedDeviceBuildsItsPanels) {
             << GetFuseFieldName(row + 1, f);
       }
     }
-    EXPECT_TRUE(window_.boxes().messages().empty());
+    EXPECT_TRUE(window_.boxes().messages.empty());
   }
 }
 
@@ -110,7 +110,7 @@ TEST_F(FusePanelsTest, EveryByteOfEveryDeviceReadsBackWithOnlyUnownedBitsSet) {
         }
       }
     }
-    ASSERT_THAT(window_.boxes().texts(), ::testing::IsEmpty());
+    ASSERT_THAT(window_.boxes().MessageTexts(), ::testing::IsEmpty());
   }
 }
 

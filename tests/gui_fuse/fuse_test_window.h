@@ -12,7 +12,7 @@
 
 #include "gui/fuse_editor/fuse_editor_host.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
-#include "tests/gui_fuse/scripted_dialogs.h"
+#include "tests/gui/support/scripted_dialogs.h"
 
 namespace flashet::test {
 
@@ -28,7 +28,7 @@ class FuseTestWindow : public QWidget, public gui::FuseEditorHost {
   bool SelectDevice(const std::string& name);
 
   gui::FuseLockEditor& editor() { return *editor_; }
-  ScriptedDialogs& boxes() { return dialogs_; }
+  DialogScript& boxes() { return *boxes_; }
   QWidget& panel(int row) const;
   QLineEdit& edit(int row) const;
   // By object name: AdvGlowButton1..3, AdvGlowButton9..11.
@@ -58,7 +58,8 @@ class FuseTestWindow : public QWidget, public gui::FuseEditorHost {
   QWidget* lock_bar_ = nullptr;
   gui::FuseLockWidgets widgets_;
   std::vector<QPushButton*> buttons_;
-  ScriptedDialogs dialogs_;
+  std::shared_ptr<DialogScript> boxes_ = std::make_shared<DialogScript>();
+  ScriptedDialogs dialogs_{boxes_};
   std::unique_ptr<gui::FuseLockEditor> editor_;
 };
 

@@ -18,7 +18,7 @@
 #include "gui/fuse_editor/bit_controls.h"
 #include "gui/main_form.h"
 #include "tests/chip/virtual_chip.h"
-#include "tests/gui_fuse/scripted_dialogs.h"
+#include "tests/gui/support/scripted_dialogs.h"
 #include "tests/support/stage.h"
 
 namespace flashet::test {
@@ -35,9 +35,8 @@ class MainWindowFuseTest : public VirtualChipTest {
  protected:
   void Open(const std::string& device) {
     UseDevice(device);
-    auto dialogs = std::make_unique<ScriptedDialogs>();
-    boxes_ = dialogs.get();
-    window_ = std::make_unique<gui::TForm1>(std::move(dialogs), std::make_unique<NoSettings>());
+    window_ = std::make_unique<gui::TForm1>(std::make_unique<ScriptedDialogs>(boxes_),
+                                            std::make_unique<NoSettings>());
     ASSERT_TRUE(window_->DeviceDatabaseFound());
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -71,7 +70,7 @@ class MainWindowFuseTest : public VirtualChipTest {
 
   QString Log() { return Child<QTextEdit>("RichEdit1").toPlainText(); }
 
-  ScriptedDialogs* boxes_ = nullptr;
+  std::shared_ptr<DialogScript> boxes_ = std::make_shared<DialogScript>();
   std::unique_ptr<gui::TForm1> window_;
 };
 
@@ -112,7 +111,7 @@ TEST_F(MainWindowFuseTest, ByteEditsNeverChangeProtectedFields) {
   EXPECT_FALSE(Child<QCheckBox>("SPIEN").isChecked());
   TypeInto("EditFBHigh", "0xD9");
   EXPECT_EQ(Child<QLineEdit>("EditFBHigh").text(), "0xF9");
-  EXPECT_THAT(boxes_->texts(), ::testing::IsEmpty());
+  EXPECT_THAT(boxes_->MessageTexts(), ::testing::IsEmpty());
   const QString folder = FLASHET_SCREENSHOT_DIR;
   ASSERT_TRUE(QDir().mkpath(folder));
   EXPECT_TRUE(window_->grab().save(folder + "/main_window_protected_fuse_kept.png"));
@@ -129,7 +128,7 @@ TEST_F(MainWindowFuseTest, SelectingAThreeByteDeviceBuildsItsPanelsAndEdits) {
   EXPECT_EQ(Child<QLineEdit>("EditFBExtended").text(), "0xFF");
   EXPECT_EQ(Child<QLineEdit>("EditLB").text(), "0xFF");
   EXPECT_NE(window_->findChild<QWidget*>("AdvPanelLBControl"), nullptr);
-  EXPECT_THAT(boxes_->texts(), ::testing::IsEmpty());
+  EXPECT_THAT(boxes_->MessageTexts(), ::testing::IsEmpty());
   SaveScreenshot("ATmega328P");
 
   chip().Sim("set", {"--fuses", "E2", "D9", "FF"});

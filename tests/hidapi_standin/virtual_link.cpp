@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "tests/support/scoped_env.h"
 #include "transport/programmer_choice.h"
 
 namespace flashet::standin {
@@ -13,31 +14,6 @@ constexpr uint32_t kVendorId = 0x16D0;
 constexpr uint32_t kProductId = 0x0026;
 
 bool link_open = false;
-
-// Sets (or, with nothing, removes) one environment variable and puts the old value back at the
-// end of its scope. The virtual transport reads its chip folder and the programmer choice from
-// the environment, which here name the bench, not this one device.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedVariable() { Set(old_); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) const {
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 }  // namespace
 
@@ -51,8 +27,10 @@ VirtualLink::VirtualLink(DynamicLibrary library)
 std::unique_ptr<VirtualLink> VirtualLink::Open(const std::string& chip_folder) {
   if (link_open) return nullptr;
   std::unique_ptr<VirtualLink> link(new VirtualLink(DynamicLibrary(FLASHET_SIM_TRANSPORT)));
-  const ScopedVariable chip("FLASHET_SIM_CHIP", chip_folder);
-  const ScopedVariable choice(kProgrammerChoiceVariable, std::nullopt);
+  // The virtual transport reads its chip folder and the programmer choice from the environment,
+  // which here name the bench, not this one device.
+  const test::ScopedEnv chip("FLASHET_SIM_CHIP", chip_folder);
+  const test::ScopedEnv choice(kProgrammerChoiceVariable, std::nullopt);
   if (link->device_(kVendorId, kProductId) != 1) return nullptr;
   link_open = true;
   return link;

@@ -6,8 +6,10 @@
  *
  *   flashet_lib_c_host <FlashetLib.so> program <flash.hex> <eeprom.hex> <work folder>
  *   flashet_lib_c_host <FlashetLib.so> no-programmer
+ *   flashet_lib_c_host <FlashetLib.so> no-programmer-retry
  *   flashet_lib_c_host <FlashetLib.so> rounds <count> <flash.hex> <device>
- *   flashet_lib_c_host <FlashetLib.so> quick-write <flash.hex> <device> verify|no-verify
+ *   flashet_lib_c_host <FlashetLib.so> quick-write <flash.hex> <device> <erase> <verify>
+ *     (<erase> and <verify>: the whole 32-bit slots passed, e.g. 0x100)
  *
  * Exit code 0 when every step gave what was expected, 1 at the first that did not.
  */
@@ -166,14 +168,35 @@ static void NoProgrammer(void) {
   Expect(strcmp(last_message, "Programmer not found!") == 0, "programmer-not-found-said");
 }
 
+static int retried = 0;
+
+/* A routine that, hearing "Programmer not found!" for the first time, tries again from inside
+ * the routine, as a host reacting to the message might, and prints what the retry gave. */
+static void HearAndRetry(const char* text, int kind, int line_end) {
+  Hear(text, kind, line_end);
+  if (!retried && strcmp(text, "Programmer not found!") == 0) {
+    uint8_t b1 = 0, b2 = 0, b3 = 0;
+    retried = 1;
+    printf("RETRY %d\n", lib.ReadSignature(&b1, &b2, &b3));
+  }
+}
+
+static void NoProgrammerRetry(void) {
+  uint8_t b1 = 0, b2 = 0, b3 = 0;
+  Expect(lib.OpenMCLibrary() == 1, "open");
+  lib.SetMessageProc(HearAndRetry);
+  Expect(lib.ReadSignature(&b1, &b2, &b3) == 0, "read-signature-fails");
+  Expect(retried, "retried-from-the-routine");
+}
+
 /* After QuickWriteFlash the routine installed before it hears nothing, until installed again.
  * The chip is only read afterwards, so a test can still check what QuickWriteFlash wrote. */
-static void QuickWrite(void* handle, const char* flash_file, const char* device, int verify) {
+static void QuickWrite(void* handle, const char* flash_file, const char* device, uint32_t erase,
+                       uint32_t verify) {
   uint8_t b1 = 0, b2 = 0, b3 = 0;
   RESOLVE(handle, QuickWriteFlash, "QuickWriteFlash");
   Expect(lib.OpenMCLibrary() == 1, "open");
-  /* Only the low byte of a Boolean slot counts: 0x100 is false. */
-  lib.QuickWriteFlash(flash_file, 0x101u, verify ? 1u : 0x100u, device);
+  lib.QuickWriteFlash(flash_file, erase, verify, device);
   messages_heard = 0;
   lib.ReadSignature(&b1, &b2, &b3);
   Expect(messages_heard == 0, "messages-discarded-after-quick-write");
@@ -232,8 +255,11 @@ int main(int argc, char** argv) {
     ProgramChip(argv[3], argv[4], argv[5]);
   } else if (strcmp(argv[2], "no-programmer") == 0) {
     NoProgrammer();
-  } else if (strcmp(argv[2], "quick-write") == 0 && argc == 6) {
-    QuickWrite(handle, argv[3], argv[4], strcmp(argv[5], "verify") == 0);
+  } else if (strcmp(argv[2], "no-programmer-retry") == 0) {
+    NoProgrammerRetry();
+  } else if (strcmp(argv[2], "quick-write") == 0 && argc == 7) {
+    QuickWrite(handle, argv[3], argv[4], (uint32_t)strtoul(argv[5], NULL, 0),
+               (uint32_t)strtoul(argv[6], NULL, 0));
   } else {
     fprintf(stderr, "unknown mode or wrong argument count\n");
     return 2;

@@ -1,6 +1,7 @@
 // FlashetLib.so driven by a plain C program (flashet_lib_c_host.c) through dlopen and the
 // header only, in the documented calling order, on a virtual ATmega328P. The host checks every
 // result; this test checks the chip, the wire and the files from outside.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +94,28 @@ TEST(LibCHost, NoProgrammerGivesFalseAfterProgrammerNotFound) {
   const ProcessResult host = RunHost(chip, {"no-programmer"});
   ASSERT_EQ(host.exit_code, 0) << host.out << host.err;
   EXPECT_TRUE(HasLine(host.out, "MSG 1 1 Programmer not found!")) << host.out;
+}
+
+// A host's message routine that answers "Programmer not found!" by trying again at once, while
+// the failed call still holds the programmer, though it never opened it: the retry is refused
+// as busy, and the transport is not asked for the programmer a second time. The virtual
+// programmer, given no chip folder, says so on standard error each time it is asked.
+TEST(LibCHost, RetryFromTheMessageRoutineIsRefusedAsBusy) {
+  const ProcessResult host =
+      RunProcess(FLASHET_LIB_C_HOST, {LibraryPath(), "no-programmer-retry"},
+                 {{"FLASHET_LIBPATH", SimLibPath()}, {"FLASHET_SIM_CHIP", std::nullopt}});
+  ASSERT_EQ(host.exit_code, 0) << host.out << host.err;
+  std::vector<std::string> heard;
+  for (const std::string& line : SplitLines(host.out)) {
+    if (line.rfind("MSG ", 0) == 0) heard.push_back(line);
+  }
+  EXPECT_THAT(heard, ::testing::ElementsAre("MSG 1 1 Programmer not found!",
+                                            std::string("MSG 1 1 ") + kProgrammerBusyMessage));
+  EXPECT_TRUE(HasLine(host.out, "RETRY 0")) << host.out;
+  EXPECT_EQ(CountLines(host.err, "flashet-sim: FLASHET_SIM_CHIP names no chip folder, so no "
+                                 "virtual programmer is attached."),
+            1)
+      << host.err;
 }
 
 }  // namespace

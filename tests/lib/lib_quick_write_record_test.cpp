@@ -11,7 +11,7 @@
 #include "platform/registry.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/cmd/production_log_reader.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/stage.h"
 
 namespace flashet::test {
@@ -23,7 +23,7 @@ ProcessResult QuickWrite(const VirtualChip& chip, const std::string& file,
   environment["QT_QPA_PLATFORM"] = "offscreen";
   environment["FLASHET_HEADLESS"] = "1";
   return RunProcess(FLASHET_LIB_C_HOST,
-                    {SimLibPath() + "FlashetLib.so", "quick-write", file, device, "verify"},
+                    {SimLibPath() + "FlashetLib.so", "quick-write", file, device, "1", "1"},
                     environment);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link.h"
 #include "gui/reg_settings.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/support/process.h"
@@ -45,8 +46,8 @@ TEST_P(QuickWrite, ShowsOnlyWhatTheUserNeedsAndWritesOnlyAWholeFile) {
   environment["FLASHET_HEADLESS"] = "1";
   const ProcessResult host =
       RunProcess(FLASHET_LIB_C_HOST,
-                 {SimLibPath() + "FlashetLib.so", "quick-write", file, c.device,
-                  c.verify ? "verify" : "no-verify"},
+                 {SimLibPath() + "FlashetLib.so", "quick-write", file, c.device, "0x101",
+                  c.verify ? "1" : "0x100"},
                  environment);
   ASSERT_EQ(host.exit_code, 0) << host.out << host.err;
 
@@ -87,6 +88,51 @@ INSTANTIATE_TEST_SUITE_P(
                        false},
         QuickWriteCase{"NoProgrammerShowsNothing", "firmware", "ATmega328P", true, true, "",
                        false}),
+    NameOfCase());
+
+// Only the low byte of each Boolean slot counts, whatever the bytes above it hold: a host passing
+// 0x100 asks for neither the erase nor the verification, and the wire shows neither (no chip
+// erase, the EEPROM kept; no flash read). The file is written either way.
+struct SlotCase {
+  std::string name;
+  std::string erase;   // the 32-bit slots as the host passes them
+  std::string verify;
+  bool erases = false;
+  bool verifies = false;
+};
+
+class QuickWriteSlots : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(QuickWriteSlots, OnlyTheLowByteAsksForEraseAndVerification) {
+  const SlotCase& c = GetParam();
+  const VirtualChip chip("ATmega328P");
+  const std::string eeprom_file = chip.file("eeprom.hex");
+  std::ofstream(eeprom_file) << ":04000000DEADBEEFC4\n:00000001FF\n";
+  chip.Sim("load", {"--eeprom", eeprom_file});
+  const auto eeprom_before = chip.EEPROM();
+  chip.StartTrace();
+
+  EnvironmentChanges environment = chip.Environment();
+  environment["QT_QPA_PLATFORM"] = "offscreen";
+  environment["FLASHET_HEADLESS"] = "1";
+  const std::string file = Firmware("atmega328p_blink.hex");
+  const ProcessResult host = RunProcess(
+      FLASHET_LIB_C_HOST,
+      {SimLibPath() + "FlashetLib.so", "quick-write", file, "ATmega328P", c.erase, c.verify},
+      environment);
+  ASSERT_EQ(host.exit_code, 0) << host.out << host.err;
+
+  EXPECT_EQ(chip.CountRequests(CMD_CHIP_ERASE) > 0, c.erases);
+  EXPECT_EQ(FirstDifference(*eeprom_before, *chip.EEPROM()) == std::nullopt, !c.erases);
+  EXPECT_EQ(chip.CountRequests(CMD_READ_FLASH) > 0, c.verifies);
+  EXPECT_EQ(FirstDifference(*LoadHex(file), *chip.Flash()), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LibQuickWriteFlash, QuickWriteSlots,
+    ::testing::Values(SlotCase{"HighBytesAloneAreFalse", "0x100", "0x100", false, false},
+                      SlotCase{"LowByteSetIsTrue", "0xFFFFFF01", "0x101", true, true},
+                      SlotCase{"EraseWithoutVerification", "1", "0xFF00", true, false}),
     NameOfCase());
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gui/reg_settings.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/lib/library_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_chip.h"

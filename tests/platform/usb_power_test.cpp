@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/platform/unprivileged.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/plugin/host/ide_host.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 
 namespace flashet::test {
 
-// build/stage (FLASHET_STAGE_DIR from the environment when set, else the build's own).
+// This build's build/stage: the tests always try the programs built beside them.
 std::string StageDir();
 // The install directory with the real transport: <stage>/lib/flashet/ (ends with '/').
 std::string RealLibPath();

@@ -6,9 +6,29 @@
 #include <vector>
 
 namespace flashet::test {
+namespace {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "flashet-test-XXXXXX").string();
+// Long enough to tell cases apart, short enough for any file system's name limit.
+constexpr size_t kLabelLength = 120;
+
+std::string FileNameLabel(const std::string& label) {
+  std::string name = label.substr(0, kLabelLength);
+  for (char& c : name) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '_' || c == '-';
+    if (!kept) c = '_';
+  }
+  return name;
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir("test") {}
+
+TempDir::TempDir(const std::string& label) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / ("flashet-" + FileNameLabel(label) + "-XXXXXX"))
+          .string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

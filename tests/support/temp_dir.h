@@ -9,6 +9,9 @@ namespace flashet::test {
 class TempDir {
  public:
   TempDir();
+  // The folder's name begins with flashet-`label`- (characters other than letters, digits, '.',
+  // '_' and '-' become '_'), so a stray folder tells whose it was.
+  explicit TempDir(const std::string& label);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

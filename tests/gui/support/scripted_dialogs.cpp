@@ -4,6 +4,11 @@
 
 namespace flashet::test {
 
+void PrintTo(const ShownMessage& message, std::ostream* out) {
+  *out << "box " << static_cast<int>(message.icon) << " \"" << message.text.toStdString()
+       << "\" buttons " << static_cast<int>(message.buttons);
+}
+
 std::vector<QString> DialogScript::MessageTexts() const {
   std::vector<QString> texts;
   for (const ShownMessage& message : messages) texts.push_back(message.text);

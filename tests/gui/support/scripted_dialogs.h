@@ -1,12 +1,14 @@
 #pragma once
-// A Dialogs double for window tests: it records every message box (icon, text, buttons),
-// every file dialog request and every URL, and answers from queues the test fills. A box with
-// no queued answer takes its default (first) button; a file dialog with none is cancelled.
-// The record outlives the window, which owns the Dialogs object.
+// The Dialogs double of every window test (the main window, the fuse editor, their panels): it
+// records every message box (icon, text, buttons), every file dialog request and every URL, and
+// answers from queues the test fills. A box with no queued answer takes its default (first)
+// button; a file dialog with none is cancelled. The record is shared with the test, so it
+// outlives a window that owns the Dialogs object.
 #include <QString>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "gui/dialogs.h"
@@ -17,7 +19,9 @@ struct ShownMessage {
   gui::MessageIcon icon = gui::MessageIcon::kInformation;
   QString text;
   gui::MessageButtons buttons = gui::MessageButtons::kOk;
+  bool operator==(const ShownMessage&) const = default;
 };
+void PrintTo(const ShownMessage& message, std::ostream* out);
 
 struct DialogScript {
   // Answers, used in order.

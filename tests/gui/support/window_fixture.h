@@ -15,7 +15,7 @@
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/gui/support/qt_printers.h"
 #include "tests/gui/support/scripted_dialogs.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/stage.h"
 
 class QAction;
@@ -78,9 +78,6 @@ class WindowTest : public ::testing::Test {
   VirtualChip chip_{"ATmega328P"};
   ScopedEnv libpath_{"FLASHET_LIBPATH", SimLibPath()};
   ScopedEnv chip_env_{"FLASHET_SIM_CHIP", chip_.folder()};
-  ScopedEnv no_sysfs_{"FLASHET_SYSFS_USB_ROOT", chip_.file("no-usb-devices")};
-  // A registry of this case alone: settings a case writes never reach the next one.
-  ScopedEnv registry_{"FLASHET_REGISTRY_DIR", chip_.file("registry")};
   std::shared_ptr<DialogScript> dialogs_ = std::make_shared<DialogScript>();
   std::shared_ptr<SettingsCalls> settings_ = std::make_shared<SettingsCalls>();
   std::unique_ptr<gui::TForm1> window_;

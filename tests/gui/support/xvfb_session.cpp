@@ -8,6 +8,9 @@
 
 #include "tests/support/stage.h"
 
+// Last: Xlib defines macros (Status, None, Bool) that must not reach the headers above.
+#include <X11/Xlib.h>
+
 namespace flashet::test {
 
 std::optional<std::string> FindProgram(const std::string& name) {
@@ -30,9 +33,25 @@ EnvironmentChanges XcbClient(EnvironmentChanges environment) {
     environment["ASAN_OPTIONS"] = std::string(asan) + ":strict_string_checks=0";
     const char* lsan = std::getenv("LSAN_OPTIONS");
     environment["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") +
-                                  ":suppressions=" FLASHET_SOURCE_DIR "/tests/gui/xcb_client_leaks.supp";
+                                  ":suppressions=" + SourceFile("tests/gui/xcb_client_leaks.supp");
   }
   return environment;
+}
+
+bool SendDeleteWindow(const std::string& display_name, unsigned long window) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (display == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+  return sent != 0;
 }
 
 bool TraceHas(const VirtualChip& chip, const std::string& prefix, int count) {

@@ -24,6 +24,10 @@ std::optional<std::string> FindProgram(const std::string& name);
 // keymaps) keep allocations until exit, which the leak check would otherwise count.
 EnvironmentChanges XcbClient(EnvironmentChanges environment);
 
+// Asks `window` on `display_name` to close as a window manager does (WM_DELETE_WINDOW in a
+// WM_PROTOCOLS message); false when the display cannot be reached or the event not sent.
+bool SendDeleteWindow(const std::string& display_name, unsigned long window);
+
 // True once `chip`'s trace holds `count` lines that start with `prefix`.
 bool TraceHas(const VirtualChip& chip, const std::string& prefix, int count = 1);
 // Waits up to `limit` for TraceHas.
