@@ -32,20 +32,23 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   set_target_properties(flashet_test_pch_qt PROPERTIES CXX_COMPILER_LAUNCHER "${FLASHET_TEST_PCH_LAUNCHER}")
 endif()
 
-# Whether `target` links Qt, directly or through the libraries it links.
+# Whether `target` compiles against Qt's widgets, which the header holds, directly or through
+# the libraries it links.
 function(flashet_links_qt target result)
   set(pending ${target})
   set(seen "")
   while(pending)
     list(POP_FRONT pending item)
-    if(item MATCHES "^\\$<LINK_ONLY:(.*)>$")
-      set(item "${CMAKE_MATCH_1}")
+    # A library linked only privately lends no headers or macros, so it cannot make the
+    # program's compilations match the header's.
+    if(item MATCHES "^\\$<LINK_ONLY:")
+      continue()
     endif()
     if(item IN_LIST seen OR NOT TARGET "${item}")
       continue()
     endif()
     list(APPEND seen "${item}")
-    if(item MATCHES "^Qt6?::(Core|Gui|Widgets|Test)$")
+    if(item STREQUAL "Qt6::Widgets")
       set(${result} TRUE PARENT_SCOPE)
       return()
     endif()

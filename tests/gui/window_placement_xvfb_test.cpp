@@ -12,7 +12,7 @@
 #include "platform/registry.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/gui/support/xvfb_session.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/process.h"
 #include "tests/support/stage.h"
 #include "tests/support/temp_dir.h"
