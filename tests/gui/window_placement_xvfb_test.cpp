@@ -17,29 +17,10 @@
 #include "tests/support/stage.h"
 #include "tests/support/temp_dir.h"
 
-// Last: Xlib defines macros (Status, None, Bool) that must not reach the headers above.
-#include <X11/Xlib.h>
-
 namespace flashet::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool SendDeleteWindow(const std::string& display_name, unsigned long window) {
-  Display* display = XOpenDisplay(display_name.c_str());
-  if (display == nullptr) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-  XCloseDisplay(display);
-  return sent != 0;
-}
 
 class WindowPlacementXvfbTest : public XvfbTest {
  protected:
