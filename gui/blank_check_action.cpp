@@ -4,21 +4,15 @@
 #include <cstdint>
 
 #include "core/blank_check.h"
-#include "gui/glow_button.h"
 #include "gui/main_form.h"
 #include "gui/progress_form.h"
 
 namespace flashet::gui {
 namespace {
 
-// The glow buttons are off exactly while an operation runs; Chip erase stands for them all.
-bool OperationRunning(const TForm1& window) {
-  const auto* erase = window.findChild<GlowButton*>("BtnChipErase");
-  return erase != nullptr && !erase->isEnabled();
-}
-
 void RunBlankCheck(TForm1& window) {
-  if (OperationRunning(window)) return;
+  // Its shortcut is bound to no button, so the busy state does not switch it off.
+  if (window.OperationRunning()) return;
   const ButtonsDisabled busy(window);
   if (!window.SetSelectedClock()) return;
   uint8_t cancel = 0;

@@ -9,6 +9,7 @@
 
 #include "core/message.h"
 #include "gui/main_form.h"
+#include "gui/memory_panels.h"
 #include "gui/project_actions.h"
 
 namespace flashet::gui {
@@ -31,16 +32,10 @@ void PlanWindowFile(const QString& path, DropPlan& plan) {
   }
 }
 
-DropTarget TargetOf(const QObject& watched) {
-  if (watched.objectName() == kFlashEditName) return DropTarget::kFlashEdit;
-  if (watched.objectName() == kEEPROMEditName) return DropTarget::kEEPROMEdit;
-  return DropTarget::kWindow;
-}
-
 // Watches the window and every line edit of it; only drops that carry URLs are taken.
 class FileDropFilter : public QObject {
  public:
-  explicit FileDropFilter(TForm1& window) : QObject(&window), window_(window) {}
+  FileDropFilter(TForm1& window, MemoryPanels& panels) : QObject(&window), window_(window), panels_(panels) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -66,14 +61,21 @@ class FileDropFilter : public QObject {
   }
 
  private:
+  DropTarget TargetOf(const QObject& watched) const {
+    if (&watched == &panels_.FileEdit(Memory::kFlash)) return DropTarget::kFlashEdit;
+    if (&watched == &panels_.FileEdit(Memory::kEEPROM)) return DropTarget::kEEPROMEdit;
+    return DropTarget::kWindow;
+  }
+
   void Apply(const DropPlan& plan) {
     for (const QString& refusal : plan.refusals) Message(refusal.toStdString(), kMessageError);
     if (plan.project) LoadProjectFrom(window_, *plan.project);
-    if (plan.flash_file) window_.findChild<QLineEdit*>(kFlashEditName)->setText(*plan.flash_file);
-    if (plan.eeprom_file) window_.findChild<QLineEdit*>(kEEPROMEditName)->setText(*plan.eeprom_file);
+    if (plan.flash_file) panels_.SetFileName(Memory::kFlash, *plan.flash_file);
+    if (plan.eeprom_file) panels_.SetFileName(Memory::kEEPROM, *plan.eeprom_file);
   }
 
   TForm1& window_;
+  MemoryPanels& panels_;
 };
 
 }  // namespace
@@ -101,8 +103,8 @@ DropPlan PlanDrop(const QList<QUrl>& urls, DropTarget target) {
   return plan;
 }
 
-void InstallFileDrop(TForm1& window) {
-  auto* filter = new FileDropFilter(window);
+void InstallFileDrop(TForm1& window, MemoryPanels& panels) {
+  auto* filter = new FileDropFilter(window, panels);
   window.setAcceptDrops(true);
   window.installEventFilter(filter);
   for (QLineEdit* edit : window.findChildren<QLineEdit*>()) edit->installEventFilter(filter);

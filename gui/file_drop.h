@@ -16,10 +16,8 @@
 
 namespace flashet::gui {
 
+class MemoryPanels;
 class TForm1;
-
-inline constexpr const char* kFlashEditName = "EdFlashFile";
-inline constexpr const char* kEEPROMEditName = "EdEEPROMFile";
 
 enum class DropTarget { kFlashEdit, kEEPROMEdit, kWindow };
 
@@ -33,7 +31,8 @@ struct DropPlan {
 
 DropPlan PlanDrop(const QList<QUrl>& urls, DropTarget target);
 
-// Lets the window and its edits take drops as above.
-void InstallFileDrop(TForm1& window);
+// Lets the window and its line edits take drops as above; `panels` holds the file edits. Both
+// must be the window's own.
+void InstallFileDrop(TForm1& window, MemoryPanels& panels);
 
 }  // namespace flashet::gui

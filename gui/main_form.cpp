@@ -91,9 +91,9 @@ void TForm1::Construct() {
   AttachFuseEditor();
   ConnectHandlers();
   InstallBlankCheck(*this, *other_panel_);  // hook: blank check in the Other functions menu
-  InstallFileDrop(*this);                    // hook: files dropped on the window and its edits
-  InstallRecentProjectsMenu(*this, *findChild<QWidget*>("BtnLoadSettings"));  // hook: recent projects
-  InstallVisualTabOrder(*this);              // hook: Tab walks the window as it is read
+  InstallFileDrop(*this, *memory_panels_);   // hook: files dropped on the window and its edits
+  InstallRecentProjectsMenu(*this, *load_settings_button_);  // hook: recent projects
+  InstallVisualTabOrder(*this, ReadingOrder());  // hook: Tab walks the window as it is read
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});

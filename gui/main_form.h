@@ -15,11 +15,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/message.h"
 #include "gui/dialogs.h"
 #include "gui/fuse_editor/fuse_editor_host.h"
 #include "gui/memory_panels.h"
+#include "gui/visual_tab_order.h"
 #include "gui/window_settings.h"
 #include "gui/window_state.h"
 
@@ -98,6 +100,8 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   void DisableButtons() override;
   void EnableButtons() override;
   [[nodiscard]] ButtonsDisabled Busy() { return ButtonsDisabled(*this); }
+  // True from the outermost DisableButtons to its EnableButtons: an operation runs.
+  bool OperationRunning() const { return busy_depth_ > 0; }
 
   Dialogs& dialogs() override { return *dialogs_; }
 
@@ -125,6 +129,8 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   void BuildLog();
   void ConnectHandlers();
   void AttachFuseEditor();
+  // Every control that takes Tab, as the window is read.
+  std::vector<TabStop> ReadingOrder() const;
 
   void Construct();
   void FormCreate();
@@ -168,6 +174,7 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   MemoryPanels* memory_panels_ = nullptr;
   SerialNumberPanel* serial_number_ = nullptr;
   DeviceList* devices_ = nullptr;
+  GlowButton* identify_button_ = nullptr;  // BtnIdentifyMicrocontroller
   QWidget* fuse_group_ = nullptr;  // PGFuseBits: the scrolled fuse byte panels
   QWidget* lock_bar_ = nullptr;    // AdvPanelLBControl, survives every rebuild
   // The byte panels, their edits and the Write / Verify / Read buttons of both bars.
@@ -176,6 +183,11 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   CaptionPanel* other_panel_ = nullptr;
   QComboBox* freq_ = nullptr;
   GlowButton* firmware_version_ = nullptr;  // AdvGlowButton6
+  // BtnChipErase, BtnWriteAll, BtnLoadSettings, BtnSaveSettings: the actions' buttons.
+  GlowButton* chip_erase_button_ = nullptr;
+  GlowButton* write_all_button_ = nullptr;
+  GlowButton* load_settings_button_ = nullptr;
+  GlowButton* save_settings_button_ = nullptr;
   LogoPicture* logo_ = nullptr;
   LogView* log_ = nullptr;
 

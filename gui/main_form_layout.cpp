@@ -50,15 +50,18 @@ QLineEdit* AddByteEdit(QWidget* parent, const char* name, int left, int top) {
   return edit;
 }
 
-// "Write", "Verify", "Read" at 7, 55 and 103 of a button bar.
-std::array<QAbstractButton*, 3> AddBarButtons(QWidget* bar, const char* write, const char* verify,
-                                              const char* read) {
+// "Write", "Verify", "Read" at 7, 55 and 103 of a button bar; their tooltips name `bits`.
+std::array<QAbstractButton*, 3> AddBarButtons(QWidget* bar, const QString& bits, const char* write,
+                                              const char* verify, const char* read) {
   constexpr int kTop = 7;
   std::array<QAbstractButton*, 3> buttons{new GlowButton(write, "Write", bar), new GlowButton(verify, "Verify", bar),
                                           new GlowButton(read, "Read", bar)};
   buttons[0]->setGeometry(7, kTop, 42, 21);
+  buttons[0]->setToolTip("Write the " + bits);
   buttons[1]->setGeometry(55, kTop, 42, 21);
+  buttons[1]->setToolTip("Verify the " + bits);
   buttons[2]->setGeometry(103, kTop, 42, 21);
+  buttons[2]->setToolTip("Read the " + bits);
   return buttons;
 }
 
@@ -100,9 +103,9 @@ void TForm1::BuildMicrocontrollerPanel() {
   panel->setGeometry(0, 0, 382, 134);
   devices_ = new DeviceList(panel);
   devices_->setGeometry(7, 22, 154, 103);
-  auto* identify = new GlowButton("BtnIdentifyMicrocontroller", "Identify microcontroller (F5)", panel);
-  identify->setGeometry(167, 100, 170, 25);
-  identify->BindAction(act_identify_);
+  identify_button_ = new GlowButton("BtnIdentifyMicrocontroller", "Identify microcontroller (F5)", panel);
+  identify_button_->setGeometry(167, 100, 170, 25);
+  identify_button_->BindAction(act_identify_);
 }
 
 void TForm1::BuildFusePanel() {
@@ -122,7 +125,7 @@ void TForm1::BuildFusePanel() {
   fuse_lock_.fuse_panels = {low, high, extended};
 
   auto* bar = Named(new QWidget(fuse_panel), "PanelFuseBitsControl", QRect(0, 383, 382, 35));
-  fuse_lock_.fuse_buttons = AddBarButtons(bar, "AdvGlowButton1", "AdvGlowButton2", "AdvGlowButton3");
+  fuse_lock_.fuse_buttons = AddBarButtons(bar, "fuse bits", "AdvGlowButton1", "AdvGlowButton2", "AdvGlowButton3");
   QLineEdit* edit_low = AddByteEdit(bar, "EditFBLow", 161, 7);
   edit_low->setToolTip("Fuse bit (low)");
   QLineEdit* edit_high = AddByteEdit(bar, "EditFBHigh", 198, 7);
@@ -137,7 +140,7 @@ void TForm1::BuildLockPanel() {
   lock_panel->setGeometry(383, 161, 358, 136);
   lock_bar_ = Named(new QWidget(lock_panel), "AdvPanelLBControl", QRect(0, 101, 358, 35));
   fuse_lock_.lock_panel = lock_panel;
-  fuse_lock_.lock_buttons = AddBarButtons(lock_bar_, "AdvGlowButton9", "AdvGlowButton10", "AdvGlowButton11");
+  fuse_lock_.lock_buttons = AddBarButtons(lock_bar_, "lock bits", "AdvGlowButton9", "AdvGlowButton10", "AdvGlowButton11");
   fuse_lock_.lock_edit = AddByteEdit(lock_bar_, "EditLB", 161, 7);
 }
 
@@ -193,16 +196,35 @@ void TForm1::BuildOtherFunctionsPanel() {
     auto* button = new GlowButton(name, action->text(), other_panel_);
     button->setGeometry(7, top, 173, 23);
     button->BindAction(action);
+    return button;
   };
-  action_button("BtnChipErase", act_chip_erase_, 52);
-  action_button("BtnWriteAll", act_write_all_, 80);
-  action_button("BtnLoadSettings", act_load_settings_, 108);
-  action_button("BtnSaveSettings", act_save_settings_, 136);
+  chip_erase_button_ = action_button("BtnChipErase", act_chip_erase_, 52);
+  write_all_button_ = action_button("BtnWriteAll", act_write_all_, 80);
+  load_settings_button_ = action_button("BtnLoadSettings", act_load_settings_, 108);
+  save_settings_button_ = action_button("BtnSaveSettings", act_save_settings_, 136);
   firmware_version_ = new GlowButton("AdvGlowButton6", "Firmware version", other_panel_);
   firmware_version_->setGeometry(190, 23, 160, 23);
+  firmware_version_->setToolTip("Read the programmer's firmware version");
 
   logo_ = new LogoPicture(other_panel_);
   logo_->setGeometry(190, 62, 160, 97);
+}
+
+std::vector<TabStop> TForm1::ReadingOrder() const {
+  std::vector<TabStop> stops = {{devices_}, {identify_button_}};
+  for (QWidget* panel : fuse_lock_.fuse_panels) stops.push_back({panel, true});
+  for (QWidget* button : fuse_lock_.fuse_buttons) stops.push_back({button});
+  for (QWidget* edit : fuse_lock_.fuse_edits) stops.push_back({edit});
+  for (QWidget* control : memory_panels_->TabStops()) stops.push_back({control});
+  stops.push_back({fuse_lock_.lock_panel, true});
+  for (QWidget* button : fuse_lock_.lock_buttons) stops.push_back({button});
+  stops.push_back({fuse_lock_.lock_edit});
+  for (QWidget* control : serial_number_->TabStops()) stops.push_back({control});
+  for (QWidget* control : std::initializer_list<QWidget*>{freq_, firmware_version_, chip_erase_button_, write_all_button_,
+                                                          load_settings_button_, save_settings_button_, log_}) {
+    stops.push_back({control});
+  }
+  return stops;
 }
 
 void TForm1::BuildLog() {

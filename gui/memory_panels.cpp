@@ -77,6 +77,16 @@ void MemoryPanels::Build() {
   read_eeprom_ = Placed(new GlowButton("BtnReadEEPROM", "Read", eeprom_panel_), QRect(103, 49, 42, 21));
   verify_eeprom_after_ = Named(new PanelCheckBox("Verify EEPROM after programming", eeprom_panel_),
                                "CBVerifyEEPROM", QRect(152, 51, 204, 17));
+
+  // Their captions alone ("...", "Write") do not say what they work on.
+  select_flash_file_->setToolTip("Choose the file to write into flash");
+  write_flash_->setToolTip("Write the file into flash");
+  verify_flash_->setToolTip("Compare flash with the file");
+  read_flash_->setToolTip("Read flash into a new file");
+  select_eeprom_file_->setToolTip("Choose the file to write into EEPROM");
+  write_eeprom_->setToolTip("Write the file into EEPROM");
+  verify_eeprom_->setToolTip("Compare EEPROM with the file");
+  read_eeprom_->setToolTip("Read EEPROM into a new file");
 }
 
 void MemoryPanels::Connect() {
@@ -123,6 +133,12 @@ void MemoryPanels::Apply(const WindowState& state) {
 QString MemoryPanels::FileName(Memory memory) const { return FileEdit(memory).text(); }
 
 void MemoryPanels::SetFileName(Memory memory, const QString& name) { FileEdit(memory).setText(name); }
+
+std::vector<QWidget*> MemoryPanels::TabStops() const {
+  return {flash_file_,         select_flash_file_, write_flash_,  verify_flash_,  read_flash_,
+          erase_flash_,        verify_flash_after_, eeprom_file_,  select_eeprom_file_,
+          write_eeprom_,       verify_eeprom_,      read_eeprom_,  verify_eeprom_after_};
+}
 
 QLineEdit& MemoryPanels::FileEdit(Memory memory) const {
   return memory == Memory::kFlash ? *flash_file_ : *eeprom_file_;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/memory_jobs.h"
 #include "gui/fuse_editor/fuse_editor_host.h"
@@ -54,6 +55,10 @@ class MemoryPanels : public QObject {
   QString FileName(Memory memory) const;
   // A file named by a host that opens the window (blank names leave the edit alone).
   void SetFileName(Memory memory, const QString& name);
+  // The edit holding the file of `memory`.
+  QLineEdit& FileEdit(Memory memory) const;
+  // The controls that take Tab, flash panel first, each as it is read.
+  std::vector<QWidget*> TabStops() const;
 
   // The writes of the panels' Write buttons, without busy state or production record (Write
   // all runs them inside its own). False after a failure the core logged, a cancel, a
@@ -67,7 +72,6 @@ class MemoryPanels : public QObject {
  private:
   void Build();
   void Connect();
-  QLineEdit& FileEdit(Memory memory) const;
   void EdFileChange(QLineEdit& edit);
   void ChooseHexFile(Memory memory);
   // An EEPROM write whose image holds only the serial number: only the number's bytes change.

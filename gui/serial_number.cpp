@@ -153,6 +153,10 @@ void SerialNumberPanel::Apply(const SerialNumberState& state) {
   EnableControls();
 }
 
+std::vector<QWidget*> SerialNumberPanel::TabStops() const {
+  return {enabled_, address_, number_, byte_count_, in_flash_, in_eeprom_};
+}
+
 void SerialNumberPanel::CBSNClick() {
   emit modified();
   EnableControls();

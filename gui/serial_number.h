@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/reg_settings.h"
 #include "gui/window_state.h"
@@ -87,6 +88,9 @@ class SerialNumberPanel : public QObject {
   // alone, so closing never moves the counter back. An edit that holds no number stores
   // nothing. Throws the settings store's error.
   void StoreUserNumber();
+
+  // The controls that take Tab, as they are read.
+  std::vector<QWidget*> TabStops() const;
 
   void CBSNClick();
   void CBSNnobChange();

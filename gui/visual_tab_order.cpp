@@ -1,46 +1,17 @@
 #include "gui/visual_tab_order.h"
 
 #include <QEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <vector>
 
 namespace flashet::gui {
 namespace {
 
-// The panels whose fields are rebuilt per device, in reading order within their column.
-constexpr const char* kFuseFieldPanels[] = {"PanelFusesLow", "PanelFusesHigh", "PanelFusesExtended"};
-constexpr const char* kLockFieldPanel = "PanelLockBits";
-
-constexpr const char* kLeftBeforeFields[] = {"LvDevices", "BtnIdentifyMicrocontroller"};
-constexpr const char* kLeftAfterFields[] = {"AdvGlowButton1", "AdvGlowButton2", "AdvGlowButton3",
-                                            "EditFBLow",      "EditFBHigh",     "EditFBExtended"};
-constexpr const char* kRightBeforeLockFields[] = {
-    "EdFlashFile",   "BtnSelectFlashFile",  "BtnWriteFlash",  "BtnVerifyFlash",  "btnReadFlash",
-    "CBEraseFlashBeforeProgramming",        "CBVerifyFlashAfterProgramming",
-    "EdEEPROMFile",  "BtnSelectEEPROMFile", "BtnWriteEEPROM", "BtnVerifyEEPROM", "BtnReadEEPROM",
-    "CBVerifyEEPROM"};
-constexpr const char* kRightAfterLockFields[] = {
-    "AdvGlowButton9", "AdvGlowButton10", "AdvGlowButton11", "EditLB",
-    "CBSN",           "EdSNAddress",     "EdSN",            "CBSNnob",    "RBSNFlash", "RBSNEEPROM",
-    "CBFreq",         "AdvGlowButton6",  "BtnChipErase",    "BtnWriteAll", "BtnLoadSettings",
-    "BtnSaveSettings", "RichEdit1"};
-
-template <size_t N>
-void AddNamed(const QWidget& window, const char* const (&names)[N], std::vector<QWidget*>& order) {
-  for (const char* name : names) {
-    if (QWidget* widget = window.findChild<QWidget*>(name)) order.push_back(widget);
-  }
-}
-
 // The panel's own controls that take Tab, top to bottom.
-void AddFields(const QWidget& window, const char* panel_name, std::vector<QWidget*>& order) {
-  const auto* panel = window.findChild<QWidget*>(panel_name);
-  if (panel == nullptr) return;
+void AddFields(const QWidget& panel, std::vector<QWidget*>& order) {
   std::vector<QWidget*> fields;
-  for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* child : panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if ((child->focusPolicy() & Qt::TabFocus) != 0) fields.push_back(child);
   }
   std::stable_sort(fields.begin(), fields.end(), [](const QWidget* a, const QWidget* b) {
@@ -49,10 +20,26 @@ void AddFields(const QWidget& window, const char* panel_name, std::vector<QWidge
   order.insert(order.end(), fields.begin(), fields.end());
 }
 
-// Lays the order again once the events queued now (a whole rebuild) have run.
+void LayTabOrder(const std::vector<TabStop>& stops) {
+  std::vector<QWidget*> order;
+  for (const TabStop& stop : stops) {
+    if (stop.fields_inside) {
+      AddFields(*stop.widget, order);
+    } else {
+      order.push_back(stop.widget);
+    }
+  }
+  for (size_t next = 1; next < order.size(); ++next) QWidget::setTabOrder(order[next - 1], order[next]);
+}
+
+// Lays the order again once the events queued now (a whole rebuild) have run. A child of the
+// window, so it and its pending timer go before the controls it names.
 class FieldPanelWatcher : public QObject {
  public:
-  explicit FieldPanelWatcher(QWidget& window) : QObject(&window), window_(&window) {}
+  FieldPanelWatcher(QWidget& window, std::vector<TabStop> stops)
+      : QObject(&window), stops_(std::move(stops)) {}
+
+  const std::vector<TabStop>& stops() const { return stops_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -60,37 +47,25 @@ class FieldPanelWatcher : public QObject {
       pending_ = true;
       QTimer::singleShot(0, this, [this] {
         pending_ = false;
-        if (window_) SetVisualTabOrder(*window_);
+        LayTabOrder(stops_);
       });
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  QPointer<QWidget> window_;
+  std::vector<TabStop> stops_;
   bool pending_ = false;
 };
 
 }  // namespace
 
-void SetVisualTabOrder(QWidget& window) {
-  std::vector<QWidget*> order;
-  AddNamed(window, kLeftBeforeFields, order);
-  for (const char* panel : kFuseFieldPanels) AddFields(window, panel, order);
-  AddNamed(window, kLeftAfterFields, order);
-  AddNamed(window, kRightBeforeLockFields, order);
-  AddFields(window, kLockFieldPanel, order);
-  AddNamed(window, kRightAfterLockFields, order);
-  for (size_t next = 1; next < order.size(); ++next) QWidget::setTabOrder(order[next - 1], order[next]);
-}
-
-void InstallVisualTabOrder(QWidget& window) {
-  auto* watcher = new FieldPanelWatcher(window);
-  for (const char* panel : kFuseFieldPanels) {
-    if (auto* widget = window.findChild<QWidget*>(panel)) widget->installEventFilter(watcher);
+void InstallVisualTabOrder(QWidget& window, std::vector<TabStop> stops) {
+  auto* watcher = new FieldPanelWatcher(window, std::move(stops));
+  for (const TabStop& stop : watcher->stops()) {
+    if (stop.fields_inside) stop.widget->installEventFilter(watcher);
   }
-  if (auto* lock = window.findChild<QWidget*>(kLockFieldPanel)) lock->installEventFilter(watcher);
-  SetVisualTabOrder(window);
+  LayTabOrder(watcher->stops());
 }
 
 }  // namespace flashet::gui

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
-#include <fstream>
 
 #include "core/project_file.h"
 #include "gui/project_actions.h"
@@ -36,16 +35,11 @@ void Save(const QImage& image, const QString& name) {
 class ConveniencesScreenshotTest : public WindowTest {
  protected:
   void SetUp() override { OpenWindow(); }
-  QString File(const std::string& name) {
-    const std::string path = chip_.file(name);
-    std::ofstream(path) << ":00000001FF\n";
-    return QString::fromStdString(path);
-  }
 };
 
 TEST_F(ConveniencesScreenshotTest, DropResult) {
-  const QString flash = File("blink.hex");
-  const QString eeprom = File("blink.eep");
+  const QString flash = EmptyHexFile("blink.hex");
+  const QString eeprom = EmptyHexFile("blink.eep");
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(flash), QUrl::fromLocalFile(eeprom), QUrl("https://example.org/fw/other.hex")});
   QWidget* target = Find<QWidget>("PanelOtherFunctions");
@@ -93,15 +87,8 @@ TEST_F(ConveniencesScreenshotTest, ToolTipWithAWholeOptionText) {
 // The box Qt's dialogs show for the question, with the text the window asks it with; Cancel is
 // pressed on it once pictured.
 TEST_F(ConveniencesScreenshotTest, UnsavedProjectQuestion) {
-  ProjectSettings project;
-  project.device_name = "ATmega328P";
-  project.fuse_low = 0x62;
-  project.fuse_high = 0xD9;
-  project.isp_clock = 3;
-  project.serial_number_length = 4;
-  project.serial_number_in_flash = true;
   const std::string path = chip_.file("bench job.avp");
-  SaveProjectFile(path, project);
+  SaveProjectFile(path, BenchJobProject());
   gui::LoadProjectFrom(window(), QString::fromStdString(path));
   Find<QComboBox>("CBFreq")->setCurrentIndex(6);
   dialogs_->message_answers = {gui::MessageAnswer::kCancel};

@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <fstream>
 
 #include "core/project_file.h"
 #include "gui/file_drop.h"
@@ -84,16 +83,11 @@ bool DropUrls(QWidget& target, const QList<QUrl>& urls, QPoint at = {5, 5}) {
 class FileDropTest : public WindowTest {
  protected:
   void SetUp() override { OpenWindow(); }
-  QString File(const std::string& name) {
-    const std::string path = chip_.file(name);
-    std::ofstream(path) << ":00000001FF\n";
-    return QString::fromStdString(path);
-  }
 };
 
 TEST_F(FileDropTest, AFileUrlDroppedOnAnEditBecomesItsPathNotTheUrlText) {
-  const QString flash = File("main.hex");
-  const QString eeprom = File("data.hex");
+  const QString flash = EmptyHexFile("main.hex");
+  const QString eeprom = EmptyHexFile("data.hex");
   ASSERT_TRUE(DropUrls(*Find<QWidget>("EdFlashFile"), {QUrl::fromLocalFile(flash)}));
   ASSERT_TRUE(DropUrls(*Find<QWidget>("EdEEPROMFile"), {QUrl::fromLocalFile(eeprom)}));
   EXPECT_EQ(Find<QLineEdit>("EdFlashFile")->text(), flash);
@@ -101,8 +95,8 @@ TEST_F(FileDropTest, AFileUrlDroppedOnAnEditBecomesItsPathNotTheUrlText) {
 }
 
 TEST_F(FileDropTest, FilesDroppedOnAPanelGoToTheirEditsByKind) {
-  const QString flash = File("blink.hex");
-  const QString eeprom = File("blink.eep");
+  const QString flash = EmptyHexFile("blink.hex");
+  const QString eeprom = EmptyHexFile("blink.eep");
   // The Other functions panel takes no drops itself: the window does.
   ASSERT_TRUE(DropUrls(*Find<QWidget>("PanelOtherFunctions"), {QUrl::fromLocalFile(eeprom), QUrl::fromLocalFile(flash)}));
   EXPECT_EQ(Find<QLineEdit>("EdFlashFile")->text(), flash);
@@ -110,15 +104,10 @@ TEST_F(FileDropTest, FilesDroppedOnAPanelGoToTheirEditsByKind) {
 }
 
 TEST_F(FileDropTest, AProjectDroppedOnTheWindowLoadsLikeCtrlO) {
-  ProjectSettings project;
-  project.device_name = "ATmega328P";
-  project.fuse_low = 0x62;
-  project.fuse_high = 0xD9;
+  ProjectSettings project = BenchJobProject();
   project.flash_file = "/srv/fw/tiny.hex";
   project.eeprom_file = "/srv/fw/tiny.eep";
   project.isp_clock = 2;
-  project.serial_number_length = 4;
-  project.serial_number_in_flash = true;
   const std::string path = chip_.file("tiny job.avp");
   SaveProjectFile(path, project);
   ASSERT_TRUE(DropUrls(window(), {QUrl::fromLocalFile(QString::fromStdString(path))}));

@@ -28,14 +28,7 @@ class UnsavedProjectTest : public WindowTest {
  protected:
   void SetUp() override {
     OpenWindow();
-    ProjectSettings project;
-    project.device_name = "ATmega328P";
-    project.fuse_low = 0x62;
-    project.fuse_high = 0xD9;
-    project.isp_clock = 3;
-    project.serial_number_length = 4;
-    project.serial_number_in_flash = true;
-    SaveProjectFile(path_, project);
+    SaveProjectFile(path_, BenchJobProject());
     gui::LoadProjectFrom(window(), QString::fromStdString(path_));
     ASSERT_FALSE(window().windowTitle().endsWith('*'));
   }

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <fstream>
 
 #include "gui/glow_button.h"
 
@@ -80,6 +81,23 @@ void WindowTest::Click(const char* button_name) {
   QWidget* button = Find<QWidget>(button_name);
   ASSERT_NE(button, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString WindowTest::EmptyHexFile(const std::string& name) {
+  const std::string path = chip_.file(name);
+  std::ofstream(path) << ":00000001FF\n";
+  return QString::fromStdString(path);
+}
+
+ProjectSettings WindowTest::BenchJobProject() {
+  ProjectSettings project;
+  project.device_name = "ATmega328P";
+  project.fuse_low = 0x62;
+  project.fuse_high = 0xD9;
+  project.isp_clock = 3;
+  project.serial_number_length = 4;
+  project.serial_number_in_flash = true;
+  return project;
 }
 
 }  // namespace flashet::test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/project_file.h"
 #include "gui/main_form.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/gui/support/qt_printers.h"
@@ -74,6 +75,12 @@ class WindowTest : public ::testing::Test {
   }
   QAction* Action(const char* name);
   void Click(const char* button_name);
+
+  // A HEX file holding only its end record, in the chip's folder: a file the edits accept.
+  QString EmptyHexFile(const std::string& name);
+  // The project of a bench job: ATmega328P, fuses 0x62 and 0xD9, ISP clock 3 (100 kHz), a
+  // 4-byte serial number in flash, no files.
+  static ProjectSettings BenchJobProject();
 
   VirtualChip chip_{"ATmega328P"};
   ScopedEnv libpath_{"FLASHET_LIBPATH", SimLibPath()};
