@@ -15,7 +15,6 @@
 namespace flashet::test {
 namespace {
 
-const std::string kDevice = "ATmega328P";
 
 std::string FlashFile() { return Firmware("atmega328p_blink.hex"); }
 std::string EEPROMFile() { return Firmware("atmega328p_blink.eep.hex"); }

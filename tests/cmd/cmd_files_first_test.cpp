@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDevice = "ATmega328P";
 const std::string kBadRecord = "Błąd rekordu pliku hex! :02000005";
 
 struct FilesFirstCase {

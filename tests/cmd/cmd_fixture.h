@@ -17,6 +17,9 @@
 
 namespace flashet::test {
 
+// The chip most command-line tests program.
+inline const std::string kDevice = "ATmega328P";
+
 // A file the toolchain built from tests/cmd/firmware, e.g. "atmega328p_blink.hex".
 std::string Firmware(const std::string& file_name);
 

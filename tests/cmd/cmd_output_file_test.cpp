@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDevice = "ATmega328P";
 
 std::string FileText(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);

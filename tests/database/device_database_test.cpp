@@ -19,6 +19,7 @@ namespace {
 using test::DeviceElement;
 using test::DevicesXml;
 using test::LoggedMessage;
+using test::RecordingList;
 using ::testing::ElementsAre;
 
 // Each test runs in a process of its own, so each may load the process-wide database once.
@@ -245,19 +246,6 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return GetEEPROMMemorySize() > 0; }, "'1k' is not a valid integer value"},
         MissingCase{"<DEVICE><NAME>X</NAME><FLASH_PAGE_SIZE></FLASH_PAGE_SIZE></DEVICE>",
                     [] { return GetFlashPageSize() > 0; }, "'' is not a valid integer value"}));
-
-class RecordingList : public DeviceListControl {
- public:
-  void AppendEntry(const std::string& caption) override { events.push_back("append:" + caption); }
-  int EntryCount() const override {
-    return static_cast<int>(std::count_if(events.begin(), events.end(), [](const std::string& e) {
-      return e.starts_with("append:");
-    }));
-  }
-  void SelectFirstEntry() override { events.push_back("select-first"); }
-  void Repaint() override { events.push_back("repaint"); }
-  std::vector<std::string> events;
-};
 
 TEST_F(ProcessDatabase, FillDeviceListAppendsEveryDeviceThenSelectsTheFirst) {
   Load({DeviceElement("Zeta", "1|2|3"), DeviceElement("", "1|2|4"),

@@ -22,13 +22,8 @@ namespace {
 
 using test::DeviceElement;
 using test::DevicesXml;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadFile;
+using test::RecordingList;
 
 // Everything the core can read of an element: names, texts, the attributes it uses, in order.
 std::string Dump(XmlElement element) {
@@ -42,15 +37,6 @@ std::string Dump(XmlElement element) {
   }
   return dump + "</>";
 }
-
-class RecordingList : public DeviceListControl {
- public:
-  void AppendEntry(const std::string& caption) override { events.push_back("append:" + caption); }
-  int EntryCount() const override { return static_cast<int>(events.size()); }
-  void SelectFirstEntry() override { events.push_back("select-first"); }
-  void Repaint() override { events.push_back("repaint"); }
-  std::vector<std::string> events;
-};
 
 // Everything a database answers about a file: the walk, the device list, every search.
 std::vector<std::string> Answers(DeviceDatabase& database, const std::vector<std::string>& names,

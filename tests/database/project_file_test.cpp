@@ -16,12 +16,7 @@
 namespace flashet {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
+using test::ReadFile;
 
 ProjectSettings SampleSettings() {
   ProjectSettings settings;

@@ -8,7 +8,7 @@
 namespace flashet::test {
 namespace {
 
-constexpr const char* kDevice = "ATtiny13";
+constexpr const char* kFaultDevice = "ATtiny13";
 // Two pages of flash and two blocks of EEPROM keep a run short while still crossing a page
 // and a block boundary.
 constexpr int kFlashBytes = 64;
@@ -84,7 +84,7 @@ std::string OperationName(Operation operation) {
   return "Unknown";
 }
 
-FaultRun::FaultRun(Operation operation) : operation_(operation), chip_(kDevice) {
+FaultRun::FaultRun(Operation operation) : operation_(operation), chip_(kFaultDevice) {
   flash_file_ = RandomImageFile(chip_, "flash.hex", kFlashBytes, 1);
   eeprom_file_ = RandomImageFile(chip_, "eeprom.hex", kEEPROMBytes, 2);
   output_file_ = chip_.file("read.hex");
@@ -99,11 +99,11 @@ std::vector<std::string> FaultRun::Words() const {
   switch (operation_) {
     case Operation::kIdentify: return {"-d"};
     case Operation::kErase: return {"-d", "-r"};
-    case Operation::kWriteFlash: return {"-c", kDevice, "-f", flash_file_, "-v"};
-    case Operation::kWriteEEPROM: return {"-c", kDevice, "-e", eeprom_file_, "-v"};
-    case Operation::kReadFlash: return {"-c", kDevice, "-F", output_file_};
-    case Operation::kReadEEPROM: return {"-c", kDevice, "-E", output_file_};
-    case Operation::kWriteAndVerifyFlash: return {"-c", kDevice, "-f", flash_file_};
+    case Operation::kWriteFlash: return {"-c", kFaultDevice, "-f", flash_file_, "-v"};
+    case Operation::kWriteEEPROM: return {"-c", kFaultDevice, "-e", eeprom_file_, "-v"};
+    case Operation::kReadFlash: return {"-c", kFaultDevice, "-F", output_file_};
+    case Operation::kReadEEPROM: return {"-c", kFaultDevice, "-E", output_file_};
+    case Operation::kWriteAndVerifyFlash: return {"-c", kFaultDevice, "-f", flash_file_};
   }
   return {};
 }

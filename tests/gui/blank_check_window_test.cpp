@@ -12,8 +12,6 @@
 namespace flashet::test {
 namespace {
 
-const QColor kRed{Qt::red};
-const QColor kGreen{0, 128, 0};
 
 class BlankCheckWindowTest : public MemoryWindowTest {
  protected:

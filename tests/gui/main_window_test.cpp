@@ -33,8 +33,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 const QColor kBlack{Qt::black};
-const QColor kRed{Qt::red};
-const QColor kGreen{0, 128, 0};
 
 class MainWindowTest : public WindowTest {
  protected:

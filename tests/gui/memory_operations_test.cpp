@@ -24,8 +24,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const QColor kRed{Qt::red};
-const QColor kGreen{0, 128, 0};
 
 class MemoryOperationsTest : public MemoryWindowTest {
  protected:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/FlashetLib.h"
+#include "tests/lib/library_export.h"
 #include "tests/support/stage.h"
 #include "tests/support/virtual_chip.h"
 
@@ -21,13 +22,6 @@ std::vector<std::string>& Heard() {
   return heard;
 }
 void Hear(const char* text, int, int) { Heard().emplace_back(text); }
-
-template <typename Function>
-Function Export(void* handle, const char* name) {
-  void* symbol = dlsym(handle, name);
-  EXPECT_NE(symbol, nullptr) << name;
-  return reinterpret_cast<Function>(symbol);
-}
 
 bool HeardLine(const std::string& line) {
   for (const std::string& text : Heard()) {

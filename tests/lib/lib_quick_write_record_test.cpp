@@ -17,7 +17,7 @@
 namespace flashet::test {
 namespace {
 
-ProcessResult QuickWrite(const VirtualChip& chip, const std::string& file,
+ProcessResult QuickWriteInChild(const VirtualChip& chip, const std::string& file,
                          const std::string& device) {
   EnvironmentChanges environment = chip.Environment();
   environment["QT_QPA_PLATFORM"] = "offscreen";
@@ -36,10 +36,10 @@ TEST(LibQuickWriteRecord, EachWriteLeavesOneRecord) {
       .WriteString(gui::kProductionLogValue, log);
   const std::string firmware = Firmware("atmega328p_blink.hex");
 
-  EXPECT_EQ(QuickWrite(chip, firmware, "ATmega328P").exit_code, 0);
-  EXPECT_EQ(QuickWrite(chip, firmware, "ATmega9999").exit_code, 0);  // no write, no record
+  EXPECT_EQ(QuickWriteInChild(chip, firmware, "ATmega328P").exit_code, 0);
+  EXPECT_EQ(QuickWriteInChild(chip, firmware, "ATmega9999").exit_code, 0);  // no write, no record
   chip.Fault("--no-programmer");
-  EXPECT_EQ(QuickWrite(chip, firmware, "ATmega328P").exit_code, 0);
+  EXPECT_EQ(QuickWriteInChild(chip, firmware, "ATmega328P").exit_code, 0);
 
   const std::vector<RecordRow> rows = ReadProductionLog(log);
   ASSERT_EQ(rows.size(), 2U);

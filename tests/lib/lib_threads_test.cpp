@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "lib/FlashetLib.h"
+#include "tests/lib/library_export.h"
 #include "tests/support/stage.h"
 #include "tests/support/virtual_chip.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 std::atomic<int> messages_heard{0};
 void CountMessage(const char*, int, int) { messages_heard.fetch_add(1); }
-
-template <typename Function>
-Function Export(void* handle, const char* name) {
-  return reinterpret_cast<Function>(dlsym(handle, name));
-}
 
 TEST(LibThreads, TwoThreadsLoadTheDatabaseAndRunChipOperationsOneAfterTheOther) {
   const VirtualChip chip("ATmega328P");

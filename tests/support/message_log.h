@@ -18,6 +18,8 @@ struct LoggedMessage {
   bool operator==(const LoggedMessage&) const = default;
 };
 void PrintTo(const LoggedMessage& message, std::ostream* out);
+// A message that ends its line.
+inline LoggedMessage MessageLine(const std::string& text, int kind = 0) { return {text, kind, 1}; }
 
 class MessageLog {
  public:

@@ -24,4 +24,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole file, byte for byte; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 }  // namespace flashet::test

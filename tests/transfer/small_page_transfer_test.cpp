@@ -25,7 +25,6 @@ using ::testing::ElementsAreArray;
 
 constexpr int64_t kPageSize = 16;
 
-LoggedMessage Line(const std::string& text, int kind = 0) { return {text, kind, 1}; }
 
 bool WriteFlash(TVTXHexFile& image, bool erase_first, RecordingHooks* hooks = nullptr) {
   return hooks != nullptr ? WriteFlashMemory(image, erase_first, hooks->hooks())
@@ -156,9 +155,9 @@ TEST_F(SmallPageTransferTest, ACancelStopsAfterTheBlockItWasSeenIn) {
   hooks.CancelOnPump(3);  // during block 2, checked at its end
   EXPECT_FALSE(WriteFlash(image, true, &hooks));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame(
-                              {Line("Beginning Chip Erase."), Line("Chip erased.", 2),
-                               Line("Writing Flash "), kDot,
-                               Line("Operation cancelled by user!", 1), kEmptyLine})));
+                              {MessageLine("Beginning Chip Erase."), MessageLine("Chip erased.", 2),
+                               MessageLine("Writing Flash "), kDot,
+                               MessageLine("Operation cancelled by user!", 1), kEmptyLine})));
   TVTXHexFile written;
   std::vector<uint8_t> first(96);
   image.ReadBytes(96, first.data(), 0);
@@ -175,7 +174,7 @@ TEST_F(SmallPageTransferTest, AProgrammerGoneMidWriteFailsTheWriteWithItsReason)
   EXPECT_FALSE(WriteFlash(image, false));
   const std::vector<LoggedMessage>& messages = Messages();
   ASSERT_GE(messages.size(), 2U);
-  EXPECT_THAT(messages, ::testing::Contains(Line(
+  EXPECT_THAT(messages, ::testing::Contains(MessageLine(
                             "Writing Flash failed: the programmer did not accept a report!", 1)));
 }
 

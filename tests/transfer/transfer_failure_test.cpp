@@ -20,7 +20,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-LoggedMessage Line(const std::string& text, int kind = 0) { return {text, kind, 1}; }
 
 class TransferFailureTest : public VirtualChipTest {
  protected:
@@ -40,8 +39,8 @@ TEST_F(TransferFailureTest, AFailedThirdFlashBlockRaisesAfterTheEmptyLineAndTheF
     EXPECT_STREQ(error.what(), "Reading Flash failed!");
   }
   EXPECT_EQ(image.GetSize(), 64) << "the two blocks read before stay in the image";
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Reading Flash."), kDot,
-                                                    Line("Reading Flash failed!", 1),
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Reading Flash."), kDot,
+                                                    MessageLine("Reading Flash failed!", 1),
                                                     kEmptyLine})));
   EXPECT_EQ(chip().CountRequests(CMD_READ_FLASH), 3);
   EXPECT_EQ(chip().Requests().back(), "10");
@@ -57,8 +56,8 @@ TEST_F(TransferFailureTest, AFailedThirdEEPROMBlockRaisesAfterTheFrameWithoutThe
     EXPECT_STREQ(error.what(), "Reading EEPROM failed!");
   }
   EXPECT_EQ(image.GetSize(), 64);
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Reading EEPROM."), kDot,
-                                                    Line("Reading EEPROM failed!", 1)})));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Reading EEPROM."), kDot,
+                                                    MessageLine("Reading EEPROM failed!", 1)})));
   EXPECT_EQ(chip().Requests().back(), "10");
 }
 
@@ -108,14 +107,14 @@ TEST_F(TransferFailureTest, EveryTransferEndsAtAFailedFrameWithTheFramesLines) {
     chip().Fault("--no-programmer");
     log_.clear();
     EXPECT_FALSE(transfer.run(image));
-    EXPECT_THAT(Messages(), ElementsAre(Line("Programmer not found!", 1)));
+    EXPECT_THAT(Messages(), ElementsAre(MessageLine("Programmer not found!", 1)));
 
     chip().Fault("--clear");
     chip().Fault("--no-chip");
     chip().StartTrace();
     log_.clear();
     EXPECT_FALSE(transfer.run(image));
-    EXPECT_THAT(Messages(), ElementsAre(kEnteringLine, Line("Entering programming mode failed.", 1)));
+    EXPECT_THAT(Messages(), ElementsAre(kEnteringLine, MessageLine("Entering programming mode failed.", 1)));
     EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "10"));
     chip().Fault("--clear");
   }
@@ -130,8 +129,8 @@ TEST_F(TransferFailureTest, AWriteWhoseReportsWereNotSentFails) {
   chip().Fault("--unplug-after", "4");
   EXPECT_FALSE(WriteFlashMemory(image, false));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame(
-                              {Line("Writing Flash "), kDot, kEmptyLine,
-                               Line("Writing Flash failed: the programmer did not accept a report!",
+                              {MessageLine("Writing Flash "), kDot, kEmptyLine,
+                               MessageLine("Writing Flash failed: the programmer did not accept a report!",
                                     1)})));
 
   chip().Fault("--clear");
@@ -140,8 +139,8 @@ TEST_F(TransferFailureTest, AWriteWhoseReportsWereNotSentFails) {
   EXPECT_FALSE(WriteEEPROMMemory(image));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
-                  {Line("Writing EEPROM."), kDot, kDot, kDot, kDot, kEmptyLine,
-                   Line("Writing EEPROM failed: the programmer did not accept a report!", 1)})));
+                  {MessageLine("Writing EEPROM."), kDot, kDot, kDot, kDot, kEmptyLine,
+                   MessageLine("Writing EEPROM failed: the programmer did not accept a report!", 1)})));
 }
 
 // Writing over a chip that was not erased would only clear bits: a lost erase stops the write.
@@ -152,8 +151,8 @@ TEST_F(TransferFailureTest, AFlashWriteStopsWhenItsEraseWasNotSent) {
   EXPECT_FALSE(WriteFlashMemory(image, true));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
-                  {Line("Beginning Chip Erase."),
-                   Line("Chip erase failed: the programmer did not accept a report!", 1)})));
+                  {MessageLine("Beginning Chip Erase."),
+                   MessageLine("Chip erase failed: the programmer did not accept a report!", 1)})));
 }
 
 // The programmer goes away halfway through: the erase went out, later blocks did not.
@@ -165,7 +164,7 @@ TEST_F(TransferFailureTest, AFlashWriteThatLosesItsLaterBlocksFails) {
   const std::vector<LoggedMessage>& messages = Messages();
   ASSERT_GE(messages.size(), 2U);
   EXPECT_EQ(messages[messages.size() - 2],
-            Line("Writing Flash failed: the programmer did not accept a report!", 1));
+            MessageLine("Writing Flash failed: the programmer did not accept a report!", 1));
   EXPECT_THAT(Texts(), ::testing::Contains("Chip erased."));
 }
 
@@ -175,15 +174,15 @@ TEST_F(TransferFailureTest, ReadCountsBeyondTheImageAreRefused) {
   EXPECT_FALSE(ReadFlashMemory(image, 0x80001));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
-                  {Line("Reading Flash."),
-                   Line("Reading Flash failed: 524289 bytes do not fit in the image!", 1),
+                  {MessageLine("Reading Flash."),
+                   MessageLine("Reading Flash failed: 524289 bytes do not fit in the image!", 1),
                    kEmptyLine})));
   log_.clear();
   EXPECT_FALSE(ReadEEPROMMemory(image, 0x100000));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
-                  {Line("Reading EEPROM."),
-                   Line("Reading EEPROM failed: 1048576 bytes do not fit in the image!", 1)})));
+                  {MessageLine("Reading EEPROM."),
+                   MessageLine("Reading EEPROM failed: 1048576 bytes do not fit in the image!", 1)})));
   EXPECT_EQ(chip().CountRequests(CMD_READ_FLASH) + chip().CountRequests(CMD_READ_EEPROM), 0);
 }
 

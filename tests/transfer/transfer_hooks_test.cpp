@@ -18,7 +18,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-LoggedMessage Line(const std::string& text, int kind = 0) { return {text, kind, 1}; }
 const LoggedMessage kCancelled{"Operation cancelled by user!", 1, 1};
 
 class TransferHooksTest : public VirtualChipTest {
@@ -123,7 +122,7 @@ TEST_F(TransferHooksTest, CancelDuringAnEEPROMWriteEndsTheLineBeforeTheCancelMes
   TVTXHexFile image;
   FillImage(image, 8 * 32, 5);
   EXPECT_FALSE(WriteEEPROM(image, hooks));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Writing EEPROM."), kDot, kDot,
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing EEPROM."), kDot, kDot,
                                                     kEmptyLine, kCancelled})));
   EXPECT_EQ(chip().CountRequests(CMD_WRITE_EEPROM), 3);
 }
@@ -134,7 +133,7 @@ TEST_F(TransferHooksTest, CancelFromTheMessagePumpStopsAnEEPROMReadWithoutTheEmp
   TVTXHexFile image;
   EXPECT_FALSE(ReadEEPROM(image, 512, hooks));
   EXPECT_THAT(Messages(),
-              ElementsAreArray(InFrame({Line("Reading EEPROM."), kDot, kDot, kCancelled})));
+              ElementsAreArray(InFrame({MessageLine("Reading EEPROM."), kDot, kDot, kCancelled})));
   EXPECT_EQ(chip().CountRequests(CMD_READ_EEPROM), 5);
   EXPECT_EQ(image.GetSize(), 5 * 32) << "the blocks read so far stay in the image";
 }
@@ -145,7 +144,7 @@ TEST_F(TransferHooksTest, CancelDuringAFlashReadStillEndsWithTheEmptyLine) {
   TVTXHexFile image;
   EXPECT_FALSE(ReadFlash(image, 0, hooks));
   EXPECT_THAT(Messages(),
-              ElementsAreArray(InFrame({Line("Reading Flash."), kDot, kDot, kCancelled,
+              ElementsAreArray(InFrame({MessageLine("Reading Flash."), kDot, kDot, kCancelled,
                                         kEmptyLine})));
   EXPECT_EQ(chip().CountRequests(CMD_READ_FLASH), 21);
 }
@@ -158,7 +157,7 @@ TEST_F(TransferHooksTest, CancelDuringAFlashWriteSkipsTheClosingPageWrite) {
   TVTXHexFile image;
   FillImage(image, 7 * 32, 6);
   EXPECT_FALSE(WriteFlash(image, hooks));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Writing Flash "), kDot, kCancelled,
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing Flash "), kDot, kCancelled,
                                                     kEmptyLine})));
   EXPECT_THAT(chip().Requests(),
               ElementsAreArray(FramedRequests({"08 00 20", "08 10 20", "08 20 20"})));

@@ -20,16 +20,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-LoggedMessage Line(const std::string& text, int kind = 0) { return {text, kind, 1}; }
-
-bool WriteFlash(TVTXHexFile& image, bool erase_first) {
-  return WriteFlashMemory(image, erase_first);
-}
-
-bool ReadFlash(TVTXHexFile& image, int64_t count) {
-  return ReadFlashMemory(image, count);
-}
-
 class TransferWireTest : public VirtualChipTest {
  protected:
   void Use(const std::string& device) {
@@ -84,7 +74,7 @@ TEST_F(TransferWireTest, FlashWritesSendBlocksAndPagesAsTheDeviceNeeds) {
     TVTXHexFile image;
     FillImage(image, c.size, 7, c.blank);
     log_.clear();
-    EXPECT_TRUE(WriteFlash(image, c.erase_first));
+    EXPECT_TRUE(WriteFlashMemory(image, c.erase_first));
     EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests(c.requests)));
   }
 }
@@ -93,14 +83,14 @@ TEST_F(TransferWireTest, FlashWriteLogsItsLineOneDotPerThirtyBlocksAndTheEmptyLi
   Use("ATmega328P");
   TVTXHexFile image;
   FillImage(image, 100, 1);
-  EXPECT_TRUE(WriteFlash(image, false));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Writing Flash "), kDot, kEmptyLine})));
+  EXPECT_TRUE(WriteFlashMemory(image, false));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing Flash "), kDot, kEmptyLine})));
 
   // 61 blocks: dots at blocks 0, 30 and 60.
   log_.clear();
   FillImage(image, 61 * 32, 2);
-  EXPECT_TRUE(WriteFlash(image, false));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Writing Flash "), kDot, kDot, kDot,
+  EXPECT_TRUE(WriteFlashMemory(image, false));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing Flash "), kDot, kDot, kDot,
                                                     kEmptyLine})));
 }
 
@@ -108,10 +98,10 @@ TEST_F(TransferWireTest, FlashWriteWithEraseLogsTheEraseFirst) {
   Use("ATmega328P");
   TVTXHexFile image;
   FillImage(image, 32, 3);
-  EXPECT_TRUE(WriteFlash(image, true));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Beginning Chip Erase."),
-                                                    Line("Chip erased.", 2),
-                                                    Line("Writing Flash "), kDot, kEmptyLine})));
+  EXPECT_TRUE(WriteFlashMemory(image, true));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Beginning Chip Erase."),
+                                                    MessageLine("Chip erased.", 2),
+                                                    MessageLine("Writing Flash "), kDot, kEmptyLine})));
   EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({"06", "08 00 20", "0F 00 00"})));
 }
 
@@ -121,7 +111,7 @@ TEST_F(TransferWireTest, LargeFlashGetsTheExtendedAddressBeforeBlocksZeroAnd4096
   Use("ATmega2560");
   TVTXHexFile image;
   FillImage(image, 0x20000 + 64, 4);
-  EXPECT_TRUE(WriteFlash(image, false));
+  EXPECT_TRUE(WriteFlashMemory(image, false));
   std::vector<std::string> requests = chip().Requests();
   ASSERT_GT(requests.size(), 4U);
   EXPECT_EQ(requests[2], "14 00");
@@ -136,7 +126,7 @@ TEST_F(TransferWireTest, LargeFlashGetsTheExtendedAddressBeforeBlocksZeroAnd4096
 
   chip().StartTrace();
   TVTXHexFile read;
-  EXPECT_TRUE(ReadFlash(read, 0x20000 + 64));
+  EXPECT_TRUE(ReadFlashMemory(read, 0x20000 + 64));
   requests = chip().Requests();
   EXPECT_EQ(requests[2], "14 00");
   EXPECT_EQ(requests[3], "09 00 00 20");
@@ -149,9 +139,9 @@ TEST_F(TransferWireTest, FlashOfExactly128KBNeverGetsTheExtendedAddress) {
   Use("ATmega1284P");
   TVTXHexFile image;
   FillImage(image, 0x20000, 5);
-  EXPECT_TRUE(WriteFlash(image, false));
+  EXPECT_TRUE(WriteFlashMemory(image, false));
   TVTXHexFile read;
-  EXPECT_TRUE(ReadFlash(read, 0));
+  EXPECT_TRUE(ReadFlashMemory(read, 0));
   EXPECT_EQ(read.GetSize(), 0x20000);
   EXPECT_EQ(chip().CountRequests(CMD_SET_EXT_ADDRESS), 0);
   EXPECT_EQ(chip().CountRequests(CMD_READ_FLASH), 4096);
@@ -179,13 +169,13 @@ TEST_F(TransferWireTest, ImagesUpToTheMemorySizeAreWrittenAndOneByteMoreIsRefuse
     TVTXHexFile image;
     FillImage(image, c.size, 6);
     const bool written =
-        c.flash ? WriteFlash(image, true)
+        c.flash ? WriteFlashMemory(image, true)
                 : WriteEEPROMMemory(image);
     EXPECT_EQ(written, c.accepted);
     if (c.accepted) continue;
     const std::string refusal = c.flash ? "File content is too big to fit in Flash memory!"
                                         : "File content is too big to fit in EEPROM.";
-    EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line(refusal, 1)})));
+    EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine(refusal, 1)})));
     // Nothing written, and no erase.
     EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({})));
   }
@@ -194,43 +184,43 @@ TEST_F(TransferWireTest, ImagesUpToTheMemorySizeAreWrittenAndOneByteMoreIsRefuse
 TEST_F(TransferWireTest, EmptyImagesSendNothingButLogTheirLines) {
   Use("ATmega328P");
   TVTXHexFile empty;
-  EXPECT_TRUE(WriteFlash(empty, false));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Writing Flash "), kEmptyLine})));
+  EXPECT_TRUE(WriteFlashMemory(empty, false));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing Flash "), kEmptyLine})));
   EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({})));
 
   chip().StartTrace();
   log_.clear();
-  EXPECT_TRUE(WriteFlash(empty, true));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Beginning Chip Erase."),
-                                                    Line("Chip erased.", 2),
-                                                    Line("Writing Flash "), kEmptyLine})));
+  EXPECT_TRUE(WriteFlashMemory(empty, true));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Beginning Chip Erase."),
+                                                    MessageLine("Chip erased.", 2),
+                                                    MessageLine("Writing Flash "), kEmptyLine})));
   EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({"06"})));
 
   chip().StartTrace();
   log_.clear();
   EXPECT_TRUE(WriteEEPROMMemory(empty));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Writing EEPROM."), kEmptyLine})));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing EEPROM."), kEmptyLine})));
   EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({})));
 }
 
 TEST_F(TransferWireTest, FlashReadOfACountReadsWholeBlocksFromAddressZero) {
   Use("ATmega328P");
   TVTXHexFile image;
-  EXPECT_TRUE(ReadFlash(image, 100));
+  EXPECT_TRUE(ReadFlashMemory(image, 100));
   EXPECT_EQ(image.GetSize(), 128);
   EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests(
                                      {"09 00 00 20", "09 00 10 20", "09 00 20 20", "09 00 30 20"})));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Reading Flash."), kDot, kEmptyLine})));
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Reading Flash."), kDot, kEmptyLine})));
 }
 
 TEST_F(TransferWireTest, FlashReadOfCountZeroReadsTheWholeFlashWithADotEveryTwentyBlocks) {
   Use("ATtiny13");
   TVTXHexFile image;
-  EXPECT_TRUE(ReadFlash(image, 0));
+  EXPECT_TRUE(ReadFlashMemory(image, 0));
   EXPECT_EQ(image.GetSize(), 1024);
   EXPECT_EQ(chip().CountRequests(CMD_READ_FLASH), 32);
   EXPECT_THAT(Messages(),
-              ElementsAreArray(InFrame({Line("Reading Flash."), kDot, kDot, kEmptyLine})));
+              ElementsAreArray(InFrame({MessageLine("Reading Flash."), kDot, kDot, kEmptyLine})));
 }
 
 TEST_F(TransferWireTest, EEPROMReadOfTheWholeMemoryDotsEveryFourBlocks) {
@@ -245,7 +235,7 @@ TEST_F(TransferWireTest, EEPROMReadOfTheWholeMemoryDotsEveryFourBlocks) {
     reads.emplace_back(text);
   }
   EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests(reads)));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Reading EEPROM."), kDot, kDot, kDot,
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Reading EEPROM."), kDot, kDot, kDot,
                                                     kDot, kEmptyLine})));
 }
 
@@ -261,7 +251,7 @@ TEST_F(TransferWireTest, EEPROMWriteSendsEveryBlockWithItsByteAddress) {
     writes.emplace_back(text);
   }
   EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests(writes)));
-  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({Line("Writing EEPROM."), kDot, kDot, kDot,
+  EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing EEPROM."), kDot, kDot, kDot,
                                                     kDot, kDot, kEmptyLine})));
 }
 

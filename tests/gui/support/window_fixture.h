@@ -40,6 +40,10 @@ class RecordedSettings : public gui::WindowSettings {
   std::shared_ptr<SettingsCalls> calls_;
 };
 
+// The colours of the log's error and success lines.
+inline const QColor kRed{Qt::red};
+inline const QColor kGreen{0, 128, 0};
+
 struct LogLine {
   QString text;
   QColor colour;
