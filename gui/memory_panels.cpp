@@ -54,56 +54,68 @@ MemoryPanels::MemoryPanels(QWidget& window, MemoryPanelsHost& host)
   Connect();
 }
 
+MemoryPanels::FilePanel MemoryPanels::BuildFilePanel(const FilePanelLook& look) {
+  FilePanel built;
+  built.panel = new CaptionPanel(look.panel_name, look.caption, kPanelBody, CaptionPanel::CaptionSide::kTop, &window_);
+  built.panel->setGeometry(look.geometry);
+  built.file = Named(new QLineEdit(built.panel), look.file_name, QRect(7, 23, 300, 21));
+  built.select_file = Placed(new GlowButton(look.select_name, "...", built.panel), QRect(312, 23, 38, 21));
+  built.write = Placed(new GlowButton(look.write_name, "Write", built.panel), QRect(7, look.button_top, 42, 21));
+  built.verify = Placed(new GlowButton(look.verify_name, "Verify", built.panel), QRect(55, look.button_top, 42, 21));
+  built.read = Placed(new GlowButton(look.read_name, "Read", built.panel), QRect(103, look.button_top, 42, 21));
+  // Their captions alone ("...", "Write") do not say what they work on.
+  const QString memory = look.memory_text;
+  built.select_file->setToolTip("Choose the file to write into " + memory);
+  built.write->setToolTip("Write the file into " + memory);
+  built.verify->setToolTip("Compare " + memory + " with the file");
+  built.read->setToolTip("Read " + memory + " into a new file");
+  return built;
+}
+
 void MemoryPanels::Build() {
-  using Side = CaptionPanel::CaptionSide;
-  flash_panel_ = new CaptionPanel("PanelFlash", "Flash programming", kPanelBody, Side::kTop, &window_);
-  flash_panel_->setGeometry(383, 0, 358, 84);
-  flash_file_ = Named(new QLineEdit(flash_panel_), "EdFlashFile", QRect(7, 23, 300, 21));
-  select_flash_file_ = Placed(new GlowButton("BtnSelectFlashFile", "...", flash_panel_), QRect(312, 23, 38, 21));
-  write_flash_ = Placed(new GlowButton("BtnWriteFlash", "Write", flash_panel_), QRect(7, 53, 42, 21));
-  verify_flash_ = Placed(new GlowButton("BtnVerifyFlash", "Verify", flash_panel_), QRect(55, 53, 42, 21));
-  read_flash_ = Placed(new GlowButton("btnReadFlash", "Read", flash_panel_), QRect(103, 53, 42, 21));
-  erase_flash_ = Named(new PanelCheckBox("Erase chip before flash programming", flash_panel_),
+  flash_ = BuildFilePanel({.panel_name = "PanelFlash",
+                           .caption = "Flash programming",
+                           .geometry = QRect(383, 0, 358, 84),
+                           .file_name = "EdFlashFile",
+                           .select_name = "BtnSelectFlashFile",
+                           .write_name = "BtnWriteFlash",
+                           .verify_name = "BtnVerifyFlash",
+                           .read_name = "btnReadFlash",
+                           .button_top = 53,
+                           .memory_text = "flash"});
+  erase_flash_ = Named(new PanelCheckBox("Erase chip before flash programming", flash_.panel),
                        "CBEraseFlashBeforeProgramming", QRect(152, 47, 204, 17));
-  verify_flash_after_ = Named(new PanelCheckBox("Verify flash after programming", flash_panel_),
+  verify_flash_after_ = Named(new PanelCheckBox("Verify flash after programming", flash_.panel),
                               "CBVerifyFlashAfterProgramming", QRect(152, 64, 204, 17));
 
-  eeprom_panel_ = new CaptionPanel("PanelEEPROM", "EEPROM programming", kPanelBody, Side::kTop, &window_);
-  eeprom_panel_->setGeometry(383, 85, 358, 75);
-  eeprom_file_ = Named(new QLineEdit(eeprom_panel_), "EdEEPROMFile", QRect(7, 23, 300, 21));
-  select_eeprom_file_ = Placed(new GlowButton("BtnSelectEEPROMFile", "...", eeprom_panel_), QRect(312, 23, 38, 21));
-  write_eeprom_ = Placed(new GlowButton("BtnWriteEEPROM", "Write", eeprom_panel_), QRect(7, 49, 42, 21));
-  verify_eeprom_ = Placed(new GlowButton("BtnVerifyEEPROM", "Verify", eeprom_panel_), QRect(55, 49, 42, 21));
-  read_eeprom_ = Placed(new GlowButton("BtnReadEEPROM", "Read", eeprom_panel_), QRect(103, 49, 42, 21));
-  verify_eeprom_after_ = Named(new PanelCheckBox("Verify EEPROM after programming", eeprom_panel_),
+  eeprom_ = BuildFilePanel({.panel_name = "PanelEEPROM",
+                            .caption = "EEPROM programming",
+                            .geometry = QRect(383, 85, 358, 75),
+                            .file_name = "EdEEPROMFile",
+                            .select_name = "BtnSelectEEPROMFile",
+                            .write_name = "BtnWriteEEPROM",
+                            .verify_name = "BtnVerifyEEPROM",
+                            .read_name = "BtnReadEEPROM",
+                            .button_top = 49,
+                            .memory_text = "EEPROM"});
+  verify_eeprom_after_ = Named(new PanelCheckBox("Verify EEPROM after programming", eeprom_.panel),
                                "CBVerifyEEPROM", QRect(152, 51, 204, 17));
-
-  // Their captions alone ("...", "Write") do not say what they work on.
-  select_flash_file_->setToolTip("Choose the file to write into flash");
-  write_flash_->setToolTip("Write the file into flash");
-  verify_flash_->setToolTip("Compare flash with the file");
-  read_flash_->setToolTip("Read flash into a new file");
-  select_eeprom_file_->setToolTip("Choose the file to write into EEPROM");
-  write_eeprom_->setToolTip("Write the file into EEPROM");
-  verify_eeprom_->setToolTip("Compare EEPROM with the file");
-  read_eeprom_->setToolTip("Read EEPROM into a new file");
 }
 
 void MemoryPanels::Connect() {
   const auto on_click = [this](GlowButton* button, const std::function<void()>& handler) {
     connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(handler); });
   };
-  on_click(select_flash_file_, [this] { ChooseHexFile(Memory::kFlash); });
-  on_click(select_eeprom_file_, [this] { ChooseHexFile(Memory::kEEPROM); });
-  on_click(write_flash_, [this] { BtnWriteFlashClick(); });
-  on_click(write_eeprom_, [this] { BtnWriteEEPROMClick(); });
-  on_click(verify_flash_, [this] { VerifyMemory(Memory::kFlash); });
-  on_click(verify_eeprom_, [this] { VerifyMemory(Memory::kEEPROM); });
-  on_click(read_flash_, [this] { ReadMemoryToNewFile(Memory::kFlash); });
-  on_click(read_eeprom_, [this] { ReadMemoryToNewFile(Memory::kEEPROM); });
-  for (QLineEdit* edit : {flash_file_, eeprom_file_}) {
+  for (const Memory memory : {Memory::kFlash, Memory::kEEPROM}) {
+    const FilePanel& panel = PanelOf(memory);
+    on_click(panel.select_file, [this, memory] { ChooseHexFile(memory); });
+    on_click(panel.verify, [this, memory] { VerifyMemory(memory); });
+    on_click(panel.read, [this, memory] { ReadMemoryToNewFile(memory); });
+    QLineEdit* edit = panel.file;
     connect(edit, &QLineEdit::textChanged, this, [this, edit] { EdFileChange(*edit); });
   }
+  on_click(flash_.write, [this] { BtnWriteFlashClick(); });
+  on_click(eeprom_.write, [this] { BtnWriteEEPROMClick(); });
 }
 
 void MemoryPanels::RunHandler(const std::function<void()>& action) {
@@ -115,8 +127,8 @@ void MemoryPanels::RunHandler(const std::function<void()>& action) {
 }
 
 void MemoryPanels::FillState(WindowState& state) const {
-  state.flash_file = flash_file_->text();
-  state.eeprom_file = eeprom_file_->text();
+  state.flash_file = flash_.file->text();
+  state.eeprom_file = eeprom_.file->text();
   state.erase_flash = erase_flash_->isChecked();
   state.verify_flash = verify_flash_after_->isChecked();
   state.verify_eeprom = verify_eeprom_after_->isChecked();
@@ -126,8 +138,8 @@ void MemoryPanels::Apply(const WindowState& state) {
   verify_flash_after_->setChecked(state.verify_flash);
   erase_flash_->setChecked(state.erase_flash);
   verify_eeprom_after_->setChecked(state.verify_eeprom);
-  eeprom_file_->setText(state.eeprom_file);
-  flash_file_->setText(state.flash_file);
+  eeprom_.file->setText(state.eeprom_file);
+  flash_.file->setText(state.flash_file);
 }
 
 QString MemoryPanels::FileName(Memory memory) const { return FileEdit(memory).text(); }
@@ -135,14 +147,15 @@ QString MemoryPanels::FileName(Memory memory) const { return FileEdit(memory).te
 void MemoryPanels::SetFileName(Memory memory, const QString& name) { FileEdit(memory).setText(name); }
 
 std::vector<QWidget*> MemoryPanels::TabStops() const {
-  return {flash_file_,         select_flash_file_, write_flash_,  verify_flash_,  read_flash_,
-          erase_flash_,        verify_flash_after_, eeprom_file_,  select_eeprom_file_,
-          write_eeprom_,       verify_eeprom_,      read_eeprom_,  verify_eeprom_after_};
+  return {flash_.file,  flash_.select_file,  flash_.write,  flash_.verify,  flash_.read,  erase_flash_, verify_flash_after_,
+          eeprom_.file, eeprom_.select_file, eeprom_.write, eeprom_.verify, eeprom_.read, verify_eeprom_after_};
 }
 
-QLineEdit& MemoryPanels::FileEdit(Memory memory) const {
-  return memory == Memory::kFlash ? *flash_file_ : *eeprom_file_;
+const MemoryPanels::FilePanel& MemoryPanels::PanelOf(Memory memory) const {
+  return memory == Memory::kFlash ? flash_ : eeprom_;
 }
+
+QLineEdit& MemoryPanels::FileEdit(Memory memory) const { return *PanelOf(memory).file; }
 
 void MemoryPanels::EdFileChange(QLineEdit& edit) {
   QPalette palette = edit.palette();
@@ -166,15 +179,15 @@ bool MemoryPanels::WriteFlash() {
   cancel_flag_ = 0;
   if (!host_.SetSelectedClock()) return false;
   TVTXHexFile image;
-  LogFileToWrite(flash_file_->text());  // which firmware goes in
-  LoadMemoryImage(Memory::kFlash, flash_file_->text().toStdString(), image);
+  LogFileToWrite(flash_.file->text());  // which firmware goes in
+  LoadMemoryImage(Memory::kFlash, flash_.file->text().toStdString(), image);
   ProgressWindowScope progress(&window_, &cancel_flag_);
   return WriteImage(Memory::kFlash, image, progress);
 }
 
 bool MemoryPanels::WriteEEPROM() {
   cancel_flag_ = 0;
-  const QString file_name = eeprom_file_->text().trimmed();
+  const QString file_name = eeprom_.file->text().trimmed();
   SerialNumberPanel& serial = host_.serial_number();
   if (file_name.isEmpty() && !serial.Enabled()) {
     host_.dialogs().ShowMessage(&window_, MessageIcon::kWarning, "No file selected.");

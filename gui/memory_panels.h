@@ -6,6 +6,7 @@
 // way out of the call; the writes go into the production record. An error a button's
 // operation raises is shown in the error box. Every change of a file edit emits modified().
 #include <QObject>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -44,8 +45,8 @@ class MemoryPanels : public QObject {
   // `window` and `host` must outlive the panels.
   MemoryPanels(QWidget& window, MemoryPanelsHost& host);
 
-  CaptionPanel& flash_panel() const { return *flash_panel_; }
-  CaptionPanel& eeprom_panel() const { return *eeprom_panel_; }
+  CaptionPanel& flash_panel() const { return *flash_.panel; }
+  CaptionPanel& eeprom_panel() const { return *eeprom_.panel; }
 
   // The files and check boxes of WindowState.
   void FillState(WindowState& state) const;
@@ -70,6 +71,31 @@ class MemoryPanels : public QObject {
   void modified();
 
  private:
+  // One memory's panel: its file edit, "..." and the Write / Verify / Read buttons.
+  struct FilePanel {
+    CaptionPanel* panel = nullptr;
+    QLineEdit* file = nullptr;
+    GlowButton* select_file = nullptr;
+    GlowButton* write = nullptr;
+    GlowButton* verify = nullptr;
+    GlowButton* read = nullptr;
+  };
+  // Where a panel stands, what it says, and the object names tests and the Xvfb tools use.
+  struct FilePanelLook {
+    const char* panel_name;
+    const char* caption;
+    QRect geometry;
+    const char* file_name;
+    const char* select_name;
+    const char* write_name;
+    const char* verify_name;
+    const char* read_name;
+    int button_top;
+    const char* memory_text;  // in the buttons' tooltips: "flash", "EEPROM"
+  };
+
+  FilePanel BuildFilePanel(const FilePanelLook& look);
+  const FilePanel& PanelOf(Memory memory) const;
   void Build();
   void Connect();
   void EdFileChange(QLineEdit& edit);
@@ -89,18 +115,8 @@ class MemoryPanels : public QObject {
   // Cancel request of a running operation, set by its progress window.
   uint8_t cancel_flag_ = 0;
 
-  CaptionPanel* flash_panel_ = nullptr;
-  CaptionPanel* eeprom_panel_ = nullptr;
-  QLineEdit* flash_file_ = nullptr;
-  QLineEdit* eeprom_file_ = nullptr;
-  GlowButton* select_flash_file_ = nullptr;
-  GlowButton* write_flash_ = nullptr;
-  GlowButton* verify_flash_ = nullptr;
-  GlowButton* read_flash_ = nullptr;
-  GlowButton* select_eeprom_file_ = nullptr;
-  GlowButton* write_eeprom_ = nullptr;
-  GlowButton* verify_eeprom_ = nullptr;
-  GlowButton* read_eeprom_ = nullptr;
+  FilePanel flash_;
+  FilePanel eeprom_;
   QCheckBox* erase_flash_ = nullptr;
   QCheckBox* verify_flash_after_ = nullptr;
   QCheckBox* verify_eeprom_after_ = nullptr;
