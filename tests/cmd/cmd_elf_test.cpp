@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     Builds, ElfLikeHex,
     ::testing::Values(ElfCase{"InitialisedDataAndEEMEM", "ATmega328P", "atmega328p_data"},
                       ElfCase{"Blink", "ATmega328P", "atmega328p_blink"},
-                      ElfCase{"SmallPages", "ATtiny841", "attiny841_table"}),
+                      ElfCase{"SmallPages", "ATtiny841", "attiny841_table"},
+                      ElfCase{"FusesLockAndSignature", "ATmega328P", "atmega328p_fuses"}),
     NameOfCase{});
 
 // The initialised data sits behind the code at its load address, not at its RAM address.

@@ -54,7 +54,7 @@ TEST_P(ElfAsObjcopy, FlashAndEEPROMEqualTheToolchainsHexFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, ElfAsObjcopy,
                          ::testing::Values("atmega328p_data", "atmega328p_blink", "attiny85_blink",
-                                           "attiny841_table"));
+                                           "attiny841_table", "atmega328p_fuses"));
 
 TEST(ElfImage, ABuildWithoutEEPROMDataSaysSoButGivesItsFlash) {
   const std::string elf = Firmware("atmega2560_tables.elf");
