@@ -72,7 +72,8 @@ void TVTXHexFile::LoadFromFile(const std::string& file_name) {
         linear_base = BaseValue(record, place) * 65536;
         break;
       case RecordType::StartSegmentAddress:
-        break;  // an execution start address means nothing to a memory image
+      case RecordType::StartLinearAddress:
+        break;  // where a program starts running means nothing to an ISP write
     }
   }
   // A download cut short must not be programmed as if it were the whole file.

@@ -37,7 +37,8 @@ bool IsKnownType(int type) {
   return type == static_cast<int>(RecordType::Data) ||
          type == static_cast<int>(RecordType::ExtendedSegmentAddress) ||
          type == static_cast<int>(RecordType::StartSegmentAddress) ||
-         type == static_cast<int>(RecordType::ExtendedLinearAddress);
+         type == static_cast<int>(RecordType::ExtendedLinearAddress) ||
+         type == static_cast<int>(RecordType::StartLinearAddress);
 }
 
 // A well-formed record read in one pass: every character after ':' a digit, the length the
@@ -95,7 +96,9 @@ void ParseRecord(std::string_view text, const LinePlace& place, Record& record) 
   const int type = PairValue(text.data() + 7);
   const std::string_view head = text.substr(0, kHeadLength);
   if (!(IsKnownType(type) || head == kEndHead)) {
-    throw Error("Błąd rekordu pliku hex! " + std::string(head));
+    // The words users and scripts know this failure by stay whole, at the end of the line.
+    throw Error("Hex file '" + place.file_name + "', line " + std::to_string(place.line) +
+                ": Błąd rekordu pliku hex! " + std::string(head));
   }
 
   const size_t expected_length = kHeadLength + 2 * static_cast<size_t>(count) + 2;

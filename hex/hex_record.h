@@ -14,6 +14,7 @@ enum class RecordType : uint8_t {
   ExtendedSegmentAddress = 0x02,
   StartSegmentAddress = 0x03,
   ExtendedLinearAddress = 0x04,
+  StartLinearAddress = 0x05,
 };
 
 struct Record {
@@ -30,9 +31,9 @@ struct LinePlace {
 };
 
 // Reads `text` (one line, its line end and surrounding blanks already removed) into `record`.
-// Throws Error naming the file and line for a malformed record, and the error
-// "Błąd rekordu pliku hex! " + the 9-character head for a type the image does not know (the
-// end record counts only as exactly ":00000001FF").
+// Throws Error naming the file and line for a malformed record; for a type the image does not
+// know (the end record counts only as exactly ":00000001FF") the detail is
+// "Błąd rekordu pliku hex! " + the record's 9-character head.
 void ParseRecord(std::string_view text, const LinePlace& place, Record& record);
 
 // "Hex file '<name>', line <n>: <detail>."

@@ -38,9 +38,9 @@ class TVTXHexFile {
 
   // Clears the image and reads the file into it. Every record is checked in full (checksum
   // included); LF or CR LF line ends, either case of digits, blanks around records and a last
-  // line without a line end are accepted; reading stops at the end record ":00000001FF",
-  // whose absence is an error. Throws flashet::Error naming the file and line; records read
-  // before the error stay in the image.
+  // line without a line end are accepted; start address records (types 03 and 05) are skipped;
+  // reading stops at the end record ":00000001FF", whose absence is an error. Throws
+  // flashet::Error naming the file and line; records read before the error stay in the image.
   void LoadFromFile(const std::string& file_name);
   // Writes 16-byte records (extended segment records above 64 KiB) with CR LF line ends,
   // replacing the file atomically: on any failure the old file is whole and the error is

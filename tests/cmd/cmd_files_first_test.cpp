@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBadRecord = "Błąd rekordu pliku hex! :02000005";
+const std::string kBadRecord = "Błąd rekordu pliku hex! :02000006";
 
 struct FilesFirstCase {
   std::string name;
@@ -40,7 +40,7 @@ class FilesFirst : public ::testing::TestWithParam<FilesFirstCase> {
     chip_.Sim("load", {"--eeprom", chip_.file("old.hex")});
     old_flash_ = chip_.Flash();
     old_eeprom_ = chip_.EEPROM();
-    std::ofstream(chip_.file("bad.hex")) << ":020000050000F9\n:00000001FF\n";
+    std::ofstream(chip_.file("bad.hex")) << ":020000060000F8\n:00000001FF\n";
     chip_.StartTrace();
   }
 

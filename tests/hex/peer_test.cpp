@@ -180,4 +180,42 @@ TEST(HexPeerAvrObjcopy, BothDirectionsAgree) {
   }
 }
 
+// A bootloader built apart from the application names where execution starts (avr-objcopy
+// writes a type 03 record for an entry in the boot section); srec_cat, merging the two, passes
+// it on as a type 05 record. Neither says anything about the memory's contents, so both files
+// load to exactly the bytes srec_cat reads from them.
+TEST(HexPeerSrecCat, MergedFileWithAStartAddressLoads) {
+  ASSERT_TRUE(std::filesystem::exists(kSrecCat)) << "srecord is part of the build's packages";
+  TempDir folder;
+  const std::string app = folder.file("app.hex");
+  const auto app_bytes = flashet::test::RandomBytes(7, 0x300);
+  std::string app_text;
+  for (size_t at = 0; at < app_bytes.size(); at += 16) {
+    app_text += flashet::test::Record(
+                    0, static_cast<int>(at),
+                    std::vector<uint8_t>(app_bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                         app_bytes.begin() + static_cast<std::ptrdiff_t>(at + 16))) +
+                "\r\n";
+  }
+  flashet::test::WriteText(app, app_text + ":00000001FF\r\n");
+  const std::string boot = folder.file("boot.hex");
+  flashet::test::WriteText(
+      boot, flashet::test::Record(0, 0x7000, {0xF8, 0x94, 0x0C, 0x94}) + "\r\n" +
+                flashet::test::Record(3, 0, {0x00, 0x00, 0x70, 0x00}) + "\r\n:00000001FF\r\n");
+  const std::string merged = folder.file("merged.hex");
+  RunTool(kSrecCat, {app, "-intel", boot, "-intel", "-o", merged, "-intel"});
+  ASSERT_NE(flashet::test::ReadText(merged).find(":04000005"), std::string::npos)
+      << flashet::test::ReadText(merged);
+
+  for (const std::string& file : {boot, merged}) {
+    SCOPED_TRACE(file);
+    TVTXHexFile image;
+    image.LoadFromFile(file);
+    EXPECT_EQ(image.GetSize(), 0x7004);
+    const std::vector<uint8_t> loaded = ImageBytes(image);
+    const std::vector<uint8_t> reference = SrecCatBytes(file, folder);
+    EXPECT_TRUE(loaded == reference);
+  }
+}
+
 }  // namespace
