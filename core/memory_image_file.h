@@ -11,7 +11,8 @@ namespace flashet {
 
 // Clears `image` and loads the file's data for `memory` into it. Throws flashet::Error with the
 // text the user reads: the HEX loader's errors, or the ELF reader's (not for AVR, no data for
-// this memory, unreadable).
+// this memory, unreadable). The device an ELF file was built for stays with the image, and the
+// writes refuse it for any other device (core/transfer_image_device.h).
 void LoadMemoryImage(Memory memory, const std::string& file_name, TVTXHexFile& image);
 
 }  // namespace flashet

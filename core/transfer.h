@@ -23,7 +23,8 @@ class BlockReadError : public Error {
 
 // A byte_count of 0 reads the whole memory. A failed block read logs and then throws
 // Error("Reading Flash failed!") / Error("Reading EEPROM failed!") after the frame was closed
-// (BlockReadError). A write returns false when a report could not be sent.
+// (BlockReadError). A write returns false when a report could not be sent, and throws before
+// any report when the image was built for another device (core/transfer_image_device.h).
 bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first,
                       const TransferHooks& hooks = {});
 bool ReadFlashMemory(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks = {});

@@ -9,6 +9,7 @@
 #include "core/link.h"
 #include "core/message.h"
 #include "core/transfer.h"
+#include "core/transfer_image_device.h"
 #include "core/transfer_steps.h"
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
@@ -33,6 +34,7 @@ void SetAddress(CommandReport& report, int64_t address) {
 }  // namespace
 
 bool WriteEEPROMMemory(const TVTXHexFile& image, const TransferHooks& hooks) {
+  RefuseImageBuiltForAnotherDevice(image);
   const OwnLinkFrame frame(hooks.own_link);
   ProgressBar* const progress_bar = hooks.progress_bar;
   if (!frame.ok()) return false;

@@ -12,6 +12,7 @@
 #include "core/link.h"
 #include "core/message.h"
 #include "core/transfer.h"
+#include "core/transfer_image_device.h"
 #include "core/transfer_small_pages.h"
 #include "core/transfer_steps.h"
 #include "hex/vtx_hex_file.h"
@@ -202,6 +203,7 @@ bool ReadFlashBlocks(TVTXHexFile& image, int64_t byte_count, const TransferHooks
 }  // namespace
 
 bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first, const TransferHooks& hooks) {
+  RefuseImageBuiltForAnotherDevice(image);
   const OwnLinkFrame frame(hooks.own_link);
   if (!frame.ok()) return false;
   const uint32_t flash_size = GetFlashMemorySize();

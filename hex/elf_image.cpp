@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,8 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "hex/elf_device_note.h"
 #include "platform/error.h"
 #include "platform/file_descriptor.h"
 #include "platform/hex_text.h"
@@ -35,8 +39,42 @@ int OpenForReading(const std::string& file_name) {
   return fd;
 }
 
-std::string NotReadable(const std::string& file_name) {
-  return "File '" + file_name + "' is not a readable ELF file: " + elf_errmsg(-1) + ".";
+// libelf's own reason, or `otherwise` where libelf failed without naming one (its text would
+// read "no error").
+std::string NotReadable(const std::string& file_name,
+                        const std::string& otherwise = "its headers do not describe an ELF file") {
+  const int error = elf_errno();
+  return "File '" + file_name + "' is not a readable ELF file: " +
+         (error != 0 ? std::string(elf_errmsg(error)) : otherwise) + ".";
+}
+
+off_t FileSize(int fd, const std::string& file_name) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    throw Error("Cannot read file '" + file_name + "': " + std::strerror(errno) + ".");
+  }
+  return status.st_size;
+}
+
+// libelf takes a file cut short inside its header for an empty one and says nothing is wrong.
+void RefuseShorterThanAHeader(off_t size, const std::string& file_name) {
+  if (size < static_cast<off_t>(sizeof(Elf32_Ehdr))) {
+    throw Error(NotReadable(file_name, "it is " + std::to_string(size) +
+                                           " bytes long, too short for an ELF header (" +
+                                           std::to_string(sizeof(Elf32_Ehdr)) + " bytes)"));
+  }
+}
+
+// libelf counts only the program headers that lie inside the file, so a file cut short among
+// them would lose segments without a word.
+void RefuseMissingProgramHeaders(Elf* elf, const GElf_Ehdr& header, off_t size,
+                                 const std::string& file_name) {
+  size_t count = 0;
+  if (elf_getphdrnum(elf, &count) != 0) throw Error(NotReadable(file_name));
+  if (header.e_phnum == PN_XNUM || count >= header.e_phnum) return;
+  throw Error(NotReadable(file_name, "it is " + std::to_string(size) +
+                                         " bytes long, too short for its " +
+                                         std::to_string(header.e_phnum) + " program headers"));
 }
 
 std::string MachineName(GElf_Half machine) {
@@ -129,6 +167,8 @@ bool StartsWithElfMagic(const std::string& file_name) {
 void LoadElfImage(const std::string& file_name, ElfMemory memory, TVTXHexFile& image) {
   image.Clear();
   const FileDescriptor file(OpenForReading(file_name));
+  const off_t size = FileSize(file.get(), file_name);
+  RefuseShorterThanAHeader(size, file_name);
   // Announces the version this reader was written for; libelf keeps it for the process.
   if (elf_version(EV_CURRENT) == EV_NONE) throw Error(NotReadable(file_name));
   const ElfHandle elf(elf_begin(file.get(), ELF_C_READ, nullptr));
@@ -139,11 +179,15 @@ void LoadElfImage(const std::string& file_name, ElfMemory memory, TVTXHexFile& i
     throw Error("File '" + file_name + "' is an ELF file for " + MachineName(header.e_machine) +
                 ", not for AVR!");
   }
+  RefuseMissingProgramHeaders(elf.get(), header, size, file_name);
   const bool any = memory == ElfMemory::kFlash ? LoadFlash(elf.get(), file_name, image)
                                                : LoadEEPROM(elf.get(), file_name, image);
   if (!any) {
     throw Error("File '" + file_name + "' holds no " +
                 (memory == ElfMemory::kFlash ? "Flash" : "EEPROM") + " data!");
+  }
+  if (const std::optional<std::string> device = ElfDeviceName(elf.get())) {
+    image.SetBuildTarget({file_name, *device});
   }
 }
 

@@ -15,10 +15,12 @@ enum class ElfMemory { kFlash, kEEPROM };
 // True when the file opens and begins with the four bytes 0x7F 'E' 'L' 'F'.
 bool StartsWithElfMagic(const std::string& file_name);
 
-// Clears the image and fills it with the file's data for `memory`. Throws flashet::Error with
-// one line naming the file: it cannot be opened, is not a readable ELF file, is built for
-// another machine ("... is an ELF file for x86-64 (machine 62), not for AVR!"), has data
-// beyond the image, or holds no data for the memory ("File 'a.elf' holds no EEPROM data!").
+// Clears the image and fills it with the file's data for `memory`; the image's build target is
+// the device the file's note names (hex/elf_device_note.h), if any. Throws flashet::Error with
+// one line naming the file: it cannot be opened, is not a readable ELF file (saying why, a file
+// too short for its header included), is built for another machine ("... is an ELF file for
+// x86-64 (machine 62), not for AVR!"), has data beyond the image, or holds no data for the
+// memory ("File 'a.elf' holds no EEPROM data!").
 void LoadElfImage(const std::string& file_name, ElfMemory memory, TVTXHexFile& image);
 
 }  // namespace flashet

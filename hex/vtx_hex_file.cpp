@@ -34,6 +34,7 @@ TVTXHexFile::~TVTXHexFile() = default;
 void TVTXHexFile::Clear() {
   std::memset(data_.get(), kErased, ImageCapacity);
   size_ = 0;
+  build_target_ = {};
 }
 
 int64_t TVTXHexFile::GetSize() const { return size_; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace flashet {
 
@@ -18,6 +19,7 @@ class TVTXHexFile {
   TVTXHexFile(const TVTXHexFile&) = delete;
   TVTXHexFile& operator=(const TVTXHexFile&) = delete;
 
+  // Empties the image, its build target included.
   void Clear();
   // One past the highest address stored since the last Clear.
   int64_t GetSize() const;
@@ -36,6 +38,15 @@ class TVTXHexFile {
   // otherwise false with the first differing address (`address` is untouched when true).
   bool CompareWith(const TVTXHexFile& other, int64_t& address) const;
 
+  // The device the loaded file says it was built for, as the file spells it (an AVR ELF file
+  // names it; Intel HEX names none), with that file's name. Empty fields when none is known.
+  struct BuildTarget {
+    std::string file_name;
+    std::string device;
+  };
+  const BuildTarget& GetBuildTarget() const { return build_target_; }
+  void SetBuildTarget(BuildTarget target) { build_target_ = std::move(target); }
+
   // Clears the image and reads the file into it. Every record is checked in full (checksum
   // included); LF or CR LF line ends, either case of digits, blanks around records and a last
   // line without a line end are accepted; start address records (types 03 and 05) are skipped;
@@ -53,6 +64,7 @@ class TVTXHexFile {
  private:
   std::unique_ptr<uint8_t[]> data_;
   int64_t size_ = 0;
+  BuildTarget build_target_;
 };
 
 }  // namespace flashet

@@ -4,6 +4,7 @@
 // before the chip is touched.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,65 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-f", Firmware("atmega2560_tables.hex"), "-e", Firmware("atmega2560_tables.elf")},
                     "File '" + Firmware("atmega2560_tables.elf") + "' holds no EEPROM data!", ""}),
     NameOfCase{});
+
+struct OtherDeviceCase {
+  std::string name;
+  std::vector<std::string> words;  // "ELF" stands for a build for the ATtiny85
+};
+
+void PrintTo(const OtherDeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class ElfForAnotherDevice : public ::testing::TestWithParam<OtherDeviceCase> {};
+
+// avr-gcc names the device it built for; that build is refused on an ATmega328P whether the
+// device was named or identified, and the chip keeps what it held.
+TEST_P(ElfForAnotherDevice, IsRefusedWithOneLineNamingBoth) {
+  VirtualChip chip("ATmega328P");
+  TVTXHexFile old;
+  for (int64_t address = 0; address < 256; ++address) {
+    old.SetByte(static_cast<uint8_t>(address ^ 0x5A), address);
+  }
+  old.SaveToFile(chip.file("old.hex"));
+  chip.Sim("load", {"--flash", chip.file("old.hex")});
+  chip.Sim("load", {"--eeprom", chip.file("old.hex")});
+  const auto flash_before = chip.Flash();
+  const auto eeprom_before = chip.EEPROM();
+
+  const std::string elf = Firmware("attiny85_blink.elf");
+  std::vector<std::string> words;
+  for (const std::string& word : GetParam().words) words.push_back(word == "ELF" ? elf : word);
+  const ProcessResult result = chip.RunCmd(words);
+  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+  EXPECT_EQ(result.err, "File '" + elf + "' is built for attiny85, not for ATmega328P!\n");
+  EXPECT_EQ(FirstDifference(*chip.Flash(), *flash_before), std::nullopt);
+  EXPECT_EQ(FirstDifference(*chip.EEPROM(), *eeprom_before), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ElfForAnotherDevice,
+    ::testing::Values(OtherDeviceCase{"FlashOnTheNamedDevice", {"-c", "ATmega328P", "-f", "ELF"}},
+                      OtherDeviceCase{"FlashOnTheIdentifiedDevice", {"-f", "ELF"}},
+                      OtherDeviceCase{"EEPROMOnTheNamedDevice", {"-c", "ATmega328P", "-e", "ELF"}},
+                      OtherDeviceCase{"EEPROMOnTheIdentifiedDevice", {"-e", "ELF"}}),
+    NameOfCase{});
+
+// A file cut short before its section headers (they come last) still holds whole segments: its
+// flash is programmed as before, with nothing to tell the device by.
+TEST(CmdElf, WithoutSectionHeadersTheSegmentsAreProgrammed) {
+  VirtualChip chip("ATmega328P");
+  const std::string whole = ReadFile(Firmware("atmega328p_data.elf"));
+  ASSERT_GT(whole.size(), 0x24u);
+  const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(whole[at])); };
+  const uint32_t section_headers = byte(0x20) | byte(0x21) << 8 | byte(0x22) << 16 | byte(0x23) << 24;
+  ASSERT_LT(section_headers, whole.size());
+  const std::string cut = chip.file("cut.elf");
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, section_headers);
+
+  const ProcessResult run = chip.RunCmd({"-c", "ATmega328P", "-f", cut});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(FirstDifference(*chip.Flash(), *LoadHex(Firmware("atmega328p_data.hex"))),
+            std::nullopt);
+}
 
 }  // namespace
 }  // namespace flashet::test

@@ -50,6 +50,14 @@ TEST_P(ElfAsObjcopy, FlashAndEEPROMEqualTheToolchainsHexFiles) {
   hex_eeprom.LoadFromFile(Firmware(build + ".eep.hex"));
   ExpectSameImage(elf_eeprom, hex_eeprom);
   EXPECT_GT(elf_eeprom.GetSize(), 0);
+
+  // Each build is named after the device it was built for, as avr-gcc spells it.
+  const std::string device = build.substr(0, build.find('_'));
+  for (const TVTXHexFile* image : {&elf_flash, &elf_eeprom}) {
+    EXPECT_EQ(image->GetBuildTarget().device, device);
+    EXPECT_EQ(image->GetBuildTarget().file_name, Firmware(build + ".elf"));
+  }
+  EXPECT_EQ(hex_flash.GetBuildTarget().device, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ElfAsObjcopy,
@@ -92,11 +100,55 @@ TEST(ElfImage, FilesThatAreNoELFOrCannotBeRead) {
   const std::string broken = dir.file("broken.elf");
   WriteText(broken, std::string("\x7F" "ELF") + std::string(20, '\x01'));
   EXPECT_TRUE(StartsWithElfMagic(broken));
-  EXPECT_EQ(ErrorOf(broken, ElfMemory::kFlash).rfind("File '" + broken + "' is not a readable ELF file: ", 0),
-            0u)
-      << ErrorOf(broken, ElfMemory::kFlash);
+  EXPECT_EQ(ErrorOf(broken, ElfMemory::kFlash),
+            "File '" + broken + "' is not a readable ELF file: it is 24 bytes long, too short for "
+            "an ELF header (52 bytes).");
   EXPECT_EQ(ErrorOf(dir.file("missing.elf"), ElfMemory::kFlash),
             "Cannot open file '" + dir.file("missing.elf") + "': No such file or directory.");
+}
+
+// Whatever libelf makes of a damaged header, the line says what is wrong, never "no error".
+TEST(ElfImage, DamagedFilesSayWhatIsWrong) {
+  TempDir dir;
+  const std::string elf = ReadText(Firmware("attiny85_blink.elf"));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"MagicAlone", std::string("\x7F" "ELF")},
+      {"HeaderCutShort", elf.substr(0, 51)},
+      {"UnknownClass", elf.substr(0, 4) + '\x07' + elf.substr(5)},
+      {"UnknownByteOrder", elf.substr(0, 5) + '\x07' + elf.substr(6)},
+      {"ProgramHeadersCutShort", elf.substr(0, 0x40)},
+      {"SegmentCutShort", elf.substr(0, 0x100)},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = dir.file(std::string(file.name) + ".elf");
+    WriteText(path, file.bytes);
+    const std::string error = ErrorOf(path, ElfMemory::kFlash);
+    EXPECT_EQ(error.rfind("File '" + path + "' is not a readable ELF file: ", 0), 0u) << error;
+    EXPECT_EQ(error.find("no error"), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with(".")) << error;
+  }
+}
+
+// A file cut short before its section headers, which come last, still holds its segments: the
+// flash is the build's, and no device can be told.
+TEST(ElfImage, WithoutSectionHeadersTheFlashComesFromTheSegments) {
+  TempDir dir;
+  const std::string whole = ReadText(Firmware("atmega328p_data.elf"));
+  const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(whole[at])); };
+  const uint32_t section_headers = byte(0x20) | byte(0x21) << 8 | byte(0x22) << 16 | byte(0x23) << 24;
+  ASSERT_LT(section_headers, whole.size());
+  const std::string cut = dir.file("cut.elf");
+  WriteText(cut, whole.substr(0, section_headers));
+  TVTXHexFile flash;
+  LoadElfImage(cut, ElfMemory::kFlash, flash);
+  TVTXHexFile hex_flash;
+  hex_flash.LoadFromFile(Firmware("atmega328p_data.hex"));
+  ExpectSameImage(flash, hex_flash);
+  EXPECT_EQ(flash.GetBuildTarget().device, "");
 }
 
 // A file that holds no data for the memory leaves nothing of an earlier file behind.
@@ -108,6 +160,7 @@ TEST(ElfImage, LoadingClearsTheImageFirst) {
   } catch (const Error&) {
   }
   EXPECT_EQ(image.GetSize(), 0);
+  EXPECT_EQ(image.GetBuildTarget().device, "");
 }
 
 }  // namespace
