@@ -188,18 +188,17 @@ void SerialNumberPanel::ShowNextNumber() {
 }
 
 void SerialNumberPanel::ShowStoresNumber() {
-  if (const std::optional<uint32_t> next = OpenWindowProductionStore()->NextUnused()) {
-    ShowNumber(QString::fromStdString(SerialNumberText(*next)));
-  }
+  const std::optional<uint32_t> next = OpenWindowProductionStore()->NextUnused();
+  // The same number keeps the digits it is written with.
+  if (!next || ParseHexDigits(number_->text().toStdString()) == next) return;
+  ShowNumber(QString::fromStdString(SerialNumberText(*next)));
 }
 
 void SerialNumberPanel::StoreUserNumber() {
   if (!user_number_) return;
-  const std::optional<uint32_t> number = ParseHexDigits(number_->text().toStdString());
-  if (!number) return;
   // Another claim since the user set it: the user's number may already be on a chip. A number
   // below the counter (a typo, an old project) would hand issued numbers out again.
-  StoreAccountCounterStart(*number, store_when_set_);
+  StoreAccountCounterStart(number_->text().toStdString(), store_when_set_);
 }
 
 void SerialNumberPanel::NumberChanged() {

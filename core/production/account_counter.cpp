@@ -80,14 +80,16 @@ uint32_t ClaimFromAccountCounter(std::optional<uint32_t> requested, uint32_t lim
   return claimed;
 }
 
-bool StoreAccountCounterStart(uint32_t start, const std::optional<std::string>& expected) {
+bool StoreAccountCounterStart(const std::string& start, const std::optional<std::string>& expected) {
+  const std::optional<uint32_t> number = ParseHexDigits(start);
+  if (!number) return false;
   bool stored_start = false;
   CounterKey().UpdateString(kAccountCounterValue, [&](std::optional<std::string> stored) {
     if (stored != expected) return std::optional<std::string>();
     const std::optional<uint64_t> next = CounterValue(stored);
-    if (next && start < *next) return std::optional<std::string>();
+    if (next && *number < *next) return std::optional<std::string>();
     stored_start = true;
-    return std::optional<std::string>(SerialNumberText(start));
+    return std::optional<std::string>(start);
   });
   return stored_start;
 }

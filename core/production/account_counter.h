@@ -28,9 +28,10 @@ std::optional<uint32_t> AccountCounterNextUnused();
 // nothing is stored to draw from, or when the store cannot be read or written.
 uint32_t ClaimFromAccountCounter(std::optional<uint32_t> requested, uint32_t limit);
 
-// Makes `start` the next number, a user's new start, but only while the counter still holds
-// `expected` (what it held when the user set the number: no claim came between) and never
-// below what it holds. Gives whether it was stored. Throws the settings store's error.
-bool StoreAccountCounterStart(uint32_t start, const std::optional<std::string>& expected);
+// Makes `start` (hexadecimal digits, kept as the user wrote them) the next number, a user's new
+// start, but only while the counter still holds `expected` (what it held when the user set the
+// number: no claim came between) and never below what it holds. Gives whether it was stored: a
+// text that is no number is not. Throws the settings store's error.
+bool StoreAccountCounterStart(const std::string& start, const std::optional<std::string>& expected);
 
 }  // namespace flashet

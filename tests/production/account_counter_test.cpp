@@ -109,15 +109,16 @@ TEST(AccountCounter, ShowsTheNextUnusedNumberOnlyWhileOneIsLeft) {
 
 TEST(AccountCounter, AUsersStartMovesTheCounterOnlyForwardAndOnlyWhenNoClaimCameBetween) {
   StoreCounter("00000100");
-  EXPECT_FALSE(StoreAccountCounterStart(0x50, "00000100")) << "below the counter: a typo";
+  EXPECT_FALSE(StoreAccountCounterStart("50", "00000100")) << "below the counter: a typo";
   EXPECT_EQ(Counter(), "00000100");
-  EXPECT_FALSE(StoreAccountCounterStart(0x300, "000000F0")) << "a claim came between";
+  EXPECT_FALSE(StoreAccountCounterStart("300", "000000F0")) << "a claim came between";
   EXPECT_EQ(Counter(), "00000100");
-  EXPECT_TRUE(StoreAccountCounterStart(0x300, "00000100"));
-  EXPECT_EQ(Counter(), "00000300");
+  EXPECT_FALSE(StoreAccountCounterStart("", "00000100")) << "no number";
+  EXPECT_TRUE(StoreAccountCounterStart("300", "00000100"));
+  EXPECT_EQ(Counter(), "300") << "as the user wrote it";
   StoreCounter(std::nullopt);
-  EXPECT_TRUE(StoreAccountCounterStart(0x7, std::nullopt)) << "a fresh account takes any start";
-  EXPECT_EQ(Counter(), "00000007");
+  EXPECT_TRUE(StoreAccountCounterStart("7", std::nullopt)) << "a fresh account takes any start";
+  EXPECT_EQ(Counter(), "7");
 }
 
 // Each claimer has a store of its own, as separate programs do; the settings store's lock is all
