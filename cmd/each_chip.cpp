@@ -91,12 +91,11 @@ std::string SummaryLine(int number, const ChipOutcome& outcome, bool ok) {
 
 }  // namespace
 
-int RunEachChip(const std::function<int(ChipTurn&, ChipOutcome&)>& job,
-                std::optional<uint32_t> first_serial, uint32_t serial_limit,
-                const std::optional<std::string>& log_file,
+int RunEachChip(const std::function<int(ChipTurn&, ProductionJob&, ChipOutcome&)>& job,
+                uint32_t serial_limit, ProductionStore& store,
                 const ProductionRecord& record_template) {
   const StopSignals signals;
-  std::optional<uint32_t> next_serial = first_serial;
+  bool number_claimed = false;
   int chips = 0;
   int ok_chips = 0;
   bool record_lost = false;
@@ -107,13 +106,15 @@ int RunEachChip(const std::function<int(ChipTurn&, ChipOutcome&)>& job,
 
     ChipTurn turn;
     turn.number = chips + 1;
-    turn.serial_value = next_serial;
+    turn.next_from_store = number_claimed;
     ChipOutcome outcome;
     int code = kExitStopped;
     try {
-      const RecordedRun run =
-          RunRecorded([&](ChipOutcome& chip_outcome) { return job(turn, chip_outcome); },
-                      log_file, record_template, outcome);
+      const RecordedRun run = RunRecorded(
+          [&](ProductionJob& production, ChipOutcome& chip_outcome) {
+            return job(turn, production, chip_outcome);
+          },
+          store, record_template, outcome);
       code = run.code;
       // A bench must not program chips it cannot account for: the loop ends after this one.
       record_lost = record_lost || run.record_lost;
@@ -126,13 +127,15 @@ int RunEachChip(const std::function<int(ChipTurn&, ChipOutcome&)>& job,
     if (ok) ++ok_chips;
     WriteConsoleLine(SummaryLine(turn.number, outcome, ok));
     std::fflush(stdout);
-    if (turn.stamped && next_serial) {
-      if (*next_serial >= serial_limit) {
+    if (outcome.serial_number) {
+      number_claimed = true;
+      if (*outcome.serial_number >= serial_limit) {
         WriteErrorLine("The serial number has reached its largest value.");
         break;
       }
-      next_serial = *next_serial + 1;
     }
+    // The store's refusal holds for the next chip as well; the bench must look into it.
+    if (outcome.claim_refused) break;
     if (record_lost) break;
     if (stop_requested != 0) break;
     if (!WaitUntil(false)) break;

@@ -3,8 +3,10 @@
 // round waits for a chip (its signature read at the slow clock about every 0.5 s; "Waiting for a
 // chip..." once per wait), runs the job, prints "Chip N: <device>[, serial number XXXXXXXX]: OK"
 // (or ": FAILED"), then waits until the chip is removed (its signature can no longer be read).
-// With -n the serial number advances by one for every chip whose write was begun, so a number
-// is never used twice, not even after a chip that failed once stamped. SIGINT or SIGTERM ends
+// Every chip's number is claimed from the production store: the first chip's is "-n"'s, every
+// later one the store's next unused number, so a number is never used twice, not even after a
+// chip that failed once stamped, nor by another bench drawing from the same store. A store
+// that refuses a number ends the loop after that chip, which it left alone. SIGINT or SIGTERM ends
 // the loop: while waiting at once, during a chip once that chip is done. Then "Programmed N
 // chips: K OK, M failed." and exit code 0 when every chip was OK, 2 otherwise.
 #include <cstdint>
@@ -16,21 +18,19 @@
 namespace flashet::cmd {
 
 
-// What the loop hands each chip's job: the serial number to stamp (the first chip's is the
-// number the command line gave). The job reports in `stamped` whether it began a write
-// carrying it, so the next chip gets the next number.
+// What the loop hands each chip's job: whether the number the command line gave was claimed
+// already (by an earlier chip), so this chip draws the store's next one instead.
 struct ChipTurn {
   int number = 1;
-  std::optional<uint32_t> serial_value;
-  bool stamped = false;
+  bool next_from_store = false;
 };
 
-// Runs the loop. `job` runs one chip and gives its exit code (0 = OK); `serial_limit` is the
-// largest number the serial number's width holds. A record is appended per chip when `log_file`
-// is given; a record that cannot be written ends the loop after its chip, with code 2.
-int RunEachChip(const std::function<int(ChipTurn&, ChipOutcome&)>& job,
-                std::optional<uint32_t> first_serial, uint32_t serial_limit,
-                const std::optional<std::string>& log_file,
+// Runs the loop. `job` runs one chip under its ProductionJob and gives its exit code (0 = OK);
+// `serial_limit` is the largest number the serial number's width holds: a chip that got it is
+// the last. Each chip's record goes to `store`; a record it cannot keep ends the loop after its
+// chip, with code 2.
+int RunEachChip(const std::function<int(ChipTurn&, ProductionJob&, ChipOutcome&)>& job,
+                uint32_t serial_limit, ProductionStore& store,
                 const ProductionRecord& record_template);
 
 }  // namespace flashet::cmd

@@ -16,9 +16,9 @@ MemoryJob CommandLineJob(Memory memory, const std::string& file_name, const RunS
   job.read_despite_clock_failure = true;
   job.erase_first = memory == Memory::kFlash && settings.erase_before_flash_write;
   job.verify = settings.verify;
-  if (settings.serial && settings.serial->memory == memory) {
+  if (settings.serial && settings.serial->memory == memory && settings.serial->value) {
     const SerialNumber& serial = *settings.serial;
-    job.serial = SerialPlacement{serial.address, serial.value, serial.width, MemorySize(memory)};
+    job.serial = SerialPlacement{serial.address, *serial.value, serial.width, MemorySize(memory)};
   }
   return job;
 }

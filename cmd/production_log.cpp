@@ -5,26 +5,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "cmd/console.h"
 #include "cmd/exit_code.h"
 #include "cmd/options.h"
-#include "core/message.h"
+#include "core/production/production_operations.h"
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 
 namespace flashet::cmd {
 namespace {
-
-// The console, and the first error text of the job.
-struct FirstErrorSink {
-  std::string first_error;
-
-  static void Proc(void* context, const char* text, int kind, int line_end) {
-    auto* sink = static_cast<FirstErrorSink*>(context);
-    if (kind == kMessageError && sink->first_error.empty()) sink->first_error = text;
-    ConsoleMessageProc(text, kind, line_end);
-  }
-};
 
 bool Has(CommandLine& line, std::string_view option) { return line.FindOption(option); }
 
@@ -50,18 +41,20 @@ ProductionRecord RecordTemplate(CommandLine& line) {
   const std::optional<std::string> eeprom =
       WrittenFile(line, kOptionWriteEEPROM, kOptionReadEEPROM);
   const bool verify = !Has(line, kOptionNoVerify) && (flash || eeprom);
-  std::vector<std::string>& operations = record.operations;
+  // In the order the run performs them.
+  std::vector<ProductionOperation> operations;
   if (Has(line, kOptionErase) || Has(line, kOptionEraseAgain) ||
       (flash && !Has(line, kOptionNoEraseBeforeFlash))) {
-    operations.push_back("erase");
+    operations.push_back(ProductionOperation::kErase);
   }
-  if (Has(line, kOptionReadFlash)) operations.push_back("read-flash");
-  if (flash) operations.push_back("flash");
-  if (verify) operations.push_back("verify");
-  if (Has(line, kOptionReadEEPROM)) operations.push_back("read-eeprom");
-  if (eeprom) operations.push_back("eeprom");
-  if (Has(line, kOptionFuses)) operations.push_back("fuses");
-  if (Has(line, kOptionLock)) operations.push_back("lock");
+  if (Has(line, kOptionReadFlash)) operations.push_back(ProductionOperation::kReadFlash);
+  if (flash) operations.push_back(ProductionOperation::kFlash);
+  if (verify) operations.push_back(ProductionOperation::kVerify);
+  if (Has(line, kOptionReadEEPROM)) operations.push_back(ProductionOperation::kReadEEPROM);
+  if (eeprom) operations.push_back(ProductionOperation::kEEPROM);
+  if (Has(line, kOptionFuses)) operations.push_back(ProductionOperation::kFuses);
+  if (Has(line, kOptionLock)) operations.push_back(ProductionOperation::kLock);
+  record.operations = ProductionOperationNames(operations);
   if (flash) {
     record.flash_file = *flash;
     record.flash_sha256 = FileSha256OrEmpty(*flash);
@@ -76,51 +69,37 @@ ProductionRecord RecordTemplate(CommandLine& line) {
 std::optional<std::string> ProductionLogOption(CommandLine& line) {
   if (!line.FindOption(kOptionLog)) return std::nullopt;
   const std::string file = line.OptionValue();
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  const FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd.valid()) {
     throw Error("Production record could not be written to '" + file +
                 "': " + std::strerror(errno) + ".");
   }
-  ::close(fd);
   return file;
 }
 
-RecordedRun RunRecorded(const std::function<int(ChipOutcome&)>& job,
-                        const std::optional<std::string>& log_file,
-                        const ProductionRecord& record_template, ChipOutcome& outcome) {
-  const RecordClock clock;
-  ProductionRecord record = record_template;
-  record.time = std::chrono::system_clock::now();
-  FirstErrorSink sink;
+RecordedRun RunRecorded(const std::function<int(ProductionJob&, ChipOutcome&)>& job,
+                        ProductionStore& store, const ProductionRecord& record_template,
+                        ChipOutcome& outcome) {
   int code = kExitStopped;
   std::string raised;
+  FinishProblem problem;
   {
-    const ScopedMessageSink scoped({&FirstErrorSink::Proc, &sink});
+    ProductionJob production(store, record_template);
     try {
-      code = job(outcome);
+      code = job(production, outcome);
     } catch (const std::exception& error) {
-      if (!log_file) throw;
+      // Recorded first; raised again below, so the run still ends with its text.
       raised = error.what();
       code = kExitStopped;
     }
+    production.NoteDevice(outcome.device, outcome.signature);
+    outcome.serial_number = production.serial_number();
+    problem = production.Finish(code == kExitSuccess, raised);
   }
-  if (log_file) {
-    record.device = outcome.device;
-    record.signature = outcome.signature;
-    record.serial_number = outcome.serial_number;
-    record.serial_digits = outcome.serial_digits;
-    record.ok = code == kExitSuccess;
-    record.message = !sink.first_error.empty() ? sink.first_error : raised;
-    if (!record.ok && record.message.empty()) record.message = "The run failed.";
-    if (record.ok) record.message.clear();
-    record.seconds = clock.Seconds();
-    try {
-      AppendProductionRecord(*log_file, record);
-    } catch (const Error& error) {
-      if (!raised.empty()) WriteErrorLine(raised);
-      WriteErrorLine(error.what());
-      return {code, true};
-    }
+  if (problem) {
+    if (!raised.empty()) WriteErrorLine(raised);
+    WriteErrorLine(*problem);
+    return {code, true};
   }
   if (!raised.empty()) throw Error(raised);
   return {code, false};

@@ -26,6 +26,7 @@
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/message.h"
+#include "core/production/embedded_store.h"
 #include "platform/error.h"
 #include "platform/hex_text.h"
 #include "platform/libpath.h"
@@ -89,10 +90,12 @@ struct PreparedRun {
 };
 
 PreparedRun PrepareRun(CommandLine& line);
-// The job the options describe, on the chip in the socket. With `turn` (--each-chip) the serial
-// number is the turn's, and the turn learns whether a write carrying it was begun.
-int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& outcome);
-int RunChipAfterChip(CommandLine& line, const std::optional<std::string>& log_file);
+// The job the options describe, on the chip in the socket, its serial number claimed through
+// `production`. With `turn` (--each-chip) a chip after the first takes the store's next number.
+int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, ProductionJob& production,
+           ChipOutcome& outcome);
+// `with_records`: the store keeps records, so the run's words are read for them.
+int RunChipAfterChip(CommandLine& line, ProductionStore& store, bool with_records);
 
 int Run(CommandLine& line) {
   for (const std::string& warning : IgnoredWordWarnings(line.words())) WriteErrorLine(warning);
@@ -127,14 +130,15 @@ int Run(CommandLine& line) {
     WriteErrorLine(*warning);
   }
   const std::optional<std::string> log_file = ProductionLogOption(line);
-  if (line.FindOption(kOptionEachChip)) return RunChipAfterChip(line, log_file);
+  EmbeddedProductionStore store(log_file.value_or(""));
+  if (line.FindOption(kOptionEachChip)) return RunChipAfterChip(line, store, log_file.has_value());
   ChipOutcome outcome;
   const ProductionRecord record = log_file ? RecordTemplate(line) : ProductionRecord{};
-  const auto job = [&](ChipOutcome& chip) {
+  const auto job = [&](ProductionJob& production, ChipOutcome& chip) {
     PreparedRun run = PrepareRun(line);
-    return RunJob(line, run, nullptr, chip);
+    return RunJob(line, run, nullptr, production, chip);
   };
-  return ExitCodeOf(RunRecorded(job, log_file, record, outcome));
+  return ExitCodeOf(RunRecorded(job, store, record, outcome));
 }
 
 PreparedRun PrepareRun(CommandLine& line) {
@@ -156,27 +160,40 @@ PreparedRun PrepareRun(CommandLine& line) {
   return run;
 }
 
-// The serial number goes into the record, and counts as used, once a write carrying it begins.
-void NoteSerialNumber(const MemoryStep& step, const RunSettings& settings, ChipTurn* turn,
-                      ChipOutcome& outcome) {
-  if (!settings.serial || settings.serial->memory != step.memory) return;
-  if (!step.input_image || step.output_file) return;
-  outcome.serial_number = settings.serial->value;
-  outcome.serial_digits = settings.serial->width * 2;
-  if (turn != nullptr) turn->stamped = true;
+// Claims the chip's number from the store when a write will carry it; the claimed number is
+// the one stamped. False, after the store's line (kind 1), when the store refused: the chip is
+// left alone.
+bool ClaimSerialNumber(const PreparedRun& run, SerialNumber& serial, const ChipTurn* turn,
+                       ProductionJob& production, ChipOutcome& outcome) {
+  const MemoryStep& step = serial.memory == Memory::kFlash ? run.flash : run.eeprom;
+  if (!step.input_image || step.output_file) return true;
+  const bool from_store = turn != nullptr && turn->next_from_store;
+  try {
+    serial.value = production.ClaimSerialNumber(from_store ? std::nullopt : serial.value, serial.width);
+  } catch (const Error& error) {
+    Message(error.what(), kMessageError);
+    outcome.claim_refused = true;
+    return false;
+  }
+  outcome.serial_digits = serial.width * 2;
+  return true;
 }
 
-int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& outcome) {
+int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, ProductionJob& production,
+           ChipOutcome& outcome) {
   RunSettings settings = run.settings;
   if (const std::optional<int> stop = SelectDevice(line, outcome)) return *stop;
   if (line.FindOption(kOptionSerialAddress)) {
     settings.serial = CheckSerialNumber(line);
     if (!settings.serial) return kExitStopped;
-    if (turn != nullptr && turn->serial_value) settings.serial->value = *turn->serial_value;
   }
   // Fuse and lock values are judged against the device data before anything is erased.
   if (const std::optional<std::string> refusal = ConfigRequestRefusal(run.config)) {
     WriteErrorLine(*refusal);
+    return kExitStopped;
+  }
+  // Last before the chip changes: a number is claimed only for a run nothing refused.
+  if (settings.serial && !ClaimSerialNumber(run, *settings.serial, turn, production, outcome)) {
     return kExitStopped;
   }
 
@@ -186,7 +203,6 @@ int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& out
 
   settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
   for (MemoryStep* step : {&run.flash, &run.eeprom}) {
-    NoteSerialNumber(*step, settings, turn, outcome);
     switch (RunMemoryStep(*step, settings)) {
       case StepOutcome::kDone:
         break;
@@ -209,19 +225,14 @@ int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& out
 }
 
 // --each-chip: the files are taken up once, then the job runs on chip after chip.
-int RunChipAfterChip(CommandLine& line, const std::optional<std::string>& log_file) {
+int RunChipAfterChip(CommandLine& line, ProductionStore& store, bool with_records) {
   PreparedRun run = PrepareRun(line);
-  const ProductionRecord record = log_file ? RecordTemplate(line) : ProductionRecord{};
-  std::optional<uint32_t> first_serial;
-  uint32_t serial_limit = UINT32_MAX;
-  if (line.FindOption(kOptionSerialAddress) && line.FindOption(kOptionSerialValue)) {
-    first_serial = ParseHexDigits(line.OptionValue());
-    if (line.FindOption(kOptionSerial16Bit)) serial_limit = 0xFFFF;
-  }
-  const auto job = [&](ChipTurn& turn, ChipOutcome& outcome) {
-    return RunJob(line, run, &turn, outcome);
+  const ProductionRecord record = with_records ? RecordTemplate(line) : ProductionRecord{};
+  const uint32_t serial_limit = SerialNumberLimit(line.FindOption(kOptionSerial16Bit) ? 2 : 4);
+  const auto job = [&](ChipTurn& turn, ProductionJob& production, ChipOutcome& outcome) {
+    return RunJob(line, run, &turn, production, outcome);
   };
-  return RunEachChip(job, first_serial, serial_limit, log_file, record);
+  return RunEachChip(job, serial_limit, store, record);
 }
 
 }  // namespace

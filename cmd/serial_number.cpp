@@ -1,18 +1,10 @@
 #include "cmd/serial_number.h"
 
 #include "cmd/options.h"
-#include "core/device_database.h"
 #include "core/message.h"
 
 namespace flashet::cmd {
 namespace {
-
-int HexDigitValue(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  return -1;
-}
 
 std::optional<SerialNumber> Refuse(const char* message) {
   Message(message, kMessageError);
@@ -20,18 +12,6 @@ std::optional<SerialNumber> Refuse(const char* message) {
 }
 
 }  // namespace
-
-std::optional<uint32_t> ParseHexDigits(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (const char digit : text) {
-    const int digit_value = HexDigitValue(digit);
-    if (digit_value < 0) return std::nullopt;
-    value = value * 16 + static_cast<uint64_t>(digit_value);
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<uint32_t>(value);
-}
 
 std::optional<SerialNumber> CheckSerialNumber(CommandLine& line) {
   SerialNumber serial;
@@ -45,21 +25,16 @@ std::optional<SerialNumber> CheckSerialNumber(CommandLine& line) {
   if (!line.FindOption(kOptionSerialValue)) {
     return Refuse("Serial number value not specified, use -n option.");
   }
-  const std::optional<uint32_t> value = ParseHexDigits(line.OptionValue());
-  if (!value) return Refuse("Serial number in wrong format.");
-  serial.value = *value;
-  if (serial.width == 2 && serial.value > 0xFFFF) {
-    return Refuse("Serial number value exceeds type range.");
+  if (line.OptionValue() != kNextSerialNumber) {
+    serial.value = ParseHexDigits(line.OptionValue());
+    if (!serial.value) return Refuse("Serial number in wrong format.");
+    if (*serial.value > SerialNumberLimit(serial.width)) {
+      return Refuse("Serial number value exceeds type range.");
+    }
   }
 
   serial.memory = line.FindOption(kOptionSerialInEEPROM) ? Memory::kEEPROM : Memory::kFlash;
-  // 64-bit sums: an address near 4 GiB must not wrap around into range.
-  const int64_t memory_size = serial.memory == Memory::kEEPROM
-                                  ? static_cast<int64_t>(GetEEPROMMemorySize())
-                                  : static_cast<int64_t>(GetFlashMemorySize());
-  // The number may end at the second-to-last byte at the latest, as WriteValue places it only
-  // below that bound.
-  if (static_cast<int64_t>(serial.address) + serial.width >= memory_size) {
+  if (!SerialNumberFits(serial.address, serial.width, MemorySize(serial.memory))) {
     return Refuse(serial.memory == Memory::kEEPROM
                       ? "Serial number address out of EEPROM memory range."
                       : "Serial number address out of Flash memory range.");

@@ -111,6 +111,10 @@ const std::array<const char*, kProductionLineLineCount> kProductionLineLines = {
     "                             number advances by one per chip written; with",
     "                             --log one record per chip. Ctrl+C ends the",
     "                             loop; exit code 0 when every chip was OK.",
+    "",
+    "  -n next                    With -w: the next unused serial number of",
+    "                             this account's counter. A number at or below",
+    "                             one already issued is refused.",
 };
 
 namespace {

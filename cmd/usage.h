@@ -15,7 +15,7 @@ extern const std::array<const char*, kUsageLineCount> kUsageLines;
 extern const std::array<const char*, kConfigUsageLineCount> kConfigUsageLines;
 extern const std::array<const char*, kExitCodeLineCount> kExitCodeLines;
 // The options beyond the classic table (--log, --each-chip), in its layout; --help shows them.
-inline constexpr size_t kProductionLineLineCount = 12;
+inline constexpr size_t kProductionLineLineCount = 16;
 extern const std::array<const char*, kProductionLineLineCount> kProductionLineLines;
 
 // The 52 usage lines, then the configuration lines, one line each.

@@ -29,6 +29,10 @@ class QAction;
 class QComboBox;
 class QLineEdit;
 
+namespace flashet {
+class ProductionJob;
+}
+
 namespace flashet::gui {
 
 class CaptionPanel;
@@ -152,7 +156,7 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   void ActChipEraseExecute();
   void ActWriteAllExecute();
   // Nothing when a fuse step failed (the log says so and Write all ends without a box).
-  std::optional<bool> WriteAllSteps();
+  std::optional<bool> WriteAllSteps(ProductionJob& production);
 
   static void LogMessageSink(void* context, const char* text, int kind, int line_end);
 

@@ -185,7 +185,7 @@ bool MemoryPanels::WriteFlash() {
   return WriteImage(Memory::kFlash, image, progress);
 }
 
-bool MemoryPanels::WriteEEPROM() {
+bool MemoryPanels::WriteEEPROM(ProductionJob& production) {
   cancel_flag_ = 0;
   const QString file_name = eeprom_.file->text().trimmed();
   SerialNumberPanel& serial = host_.serial_number();
@@ -197,7 +197,7 @@ bool MemoryPanels::WriteEEPROM() {
   TVTXHexFile image;
   if (!file_name.isEmpty()) LogFileToWrite(file_name);  // which data goes in
   if (!file_name.isEmpty()) LoadMemoryImage(Memory::kEEPROM, file_name.toStdString(), image);
-  if (!serial.PlaceAndAdvance(image)) return false;
+  if (!serial.PlaceAndAdvance(image, production)) return false;
   // Only now: a box about the file or the number never sits under the progress window.
   ProgressWindowScope progress(&window_, &cancel_flag_);
   if (file_name.isEmpty()) return WriteSerialNumberAlone(image, progress);
@@ -247,13 +247,13 @@ bool MemoryPanels::WriteSerialNumberAlone(const TVTXHexFile& image, ProgressWind
 void MemoryPanels::BtnWriteFlashClick() {
   const ButtonsDisabled busy(host_);
   RecordWindowOperation(window_, host_.State(), host_.dialogs(), WindowOperation::kWriteFlash,
-                        [this] { return WriteFlash(); });
+                        [this](ProductionJob&) { return WriteFlash(); });
 }
 
 void MemoryPanels::BtnWriteEEPROMClick() {
   const ButtonsDisabled busy(host_);
   RecordWindowOperation(window_, host_.State(), host_.dialogs(), WindowOperation::kWriteEEPROM,
-                        [this] { return WriteEEPROM(); });
+                        [this](ProductionJob& production) { return WriteEEPROM(production); });
 }
 
 void MemoryPanels::VerifyMemory(Memory memory) {

@@ -19,6 +19,10 @@ class QCheckBox;
 class QLineEdit;
 class QWidget;
 
+namespace flashet {
+class ProductionJob;
+}
+
 namespace flashet::gui {
 
 class CaptionPanel;
@@ -63,9 +67,10 @@ class MemoryPanels : public QObject {
 
   // The writes of the panels' Write buttons, without busy state or production record (Write
   // all runs them inside its own). False after a failure the core logged, a cancel, a
-  // verification mismatch or (EEPROM) a box; file errors are raised.
+  // verification mismatch or (EEPROM) a box; file errors are raised. The EEPROM write claims
+  // its serial number through `production`.
   bool WriteFlash();
-  bool WriteEEPROM();
+  bool WriteEEPROM(ProductionJob& production);
 
  signals:
   void modified();

@@ -4,13 +4,36 @@
 #include <exception>
 
 #include "core/device_database.h"
+#include "core/production/embedded_store.h"
+#include "core/production_record.h"
 #include "gui/dialogs.h"
 #include "gui/reg_settings.h"
-#include "gui/serial_number.h"
 #include "platform/error.h"
 #include "platform/registry.h"
 
 namespace flashet::gui {
+namespace {
+
+// The record's words; the programmer is looked up and the files hashed only when the record is
+// kept somewhere.
+ProductionRecord WindowRecord(const WindowJobWords& words, bool kept) {
+  ProductionRecord record;
+  record.program = words.program;
+  record.operations = ProductionOperationNames(words.operations);
+  if (!kept) return record;
+  record.programmer = ProgrammerForRecord();
+  record.flash_file = words.flash_file;
+  if (!words.flash_file.empty()) record.flash_sha256 = FileSha256OrEmpty(words.flash_file);
+  record.eeprom_file = words.eeprom_file;
+  if (!words.eeprom_file.empty()) record.eeprom_sha256 = FileSha256OrEmpty(words.eeprom_file);
+  return record;
+}
+
+void ShowProblem(const FinishProblem& problem, Dialogs& dialogs, QWidget* parent) {
+  if (problem) dialogs.ShowMessage(parent, MessageIcon::kError, QString::fromStdString(*problem));
+}
+
+}  // namespace
 
 std::string ProductionLogFile() {
   try {
@@ -23,75 +46,29 @@ std::string ProductionLogFile() {
   }
 }
 
-RecordedOperation::RecordedOperation(std::string program, std::vector<std::string> operations)
-    : file_(ProductionLogFile()) {
-  if (file_.empty()) return;
-  record_.program = std::move(program);
-  record_.operations = std::move(operations);
-  record_.programmer = ProgrammerForRecord();
-  // Every message still reaches the window's log; the first error is kept for the record.
-  previous_ = GetMessageSink();
-  watch_.emplace(MessageSink{&RecordedOperation::Forward, this});
+std::unique_ptr<ProductionStore> OpenWindowProductionStore() {
+  return std::make_unique<EmbeddedProductionStore>(ProductionLogFile());
 }
 
-RecordedOperation::~RecordedOperation() = default;
-
-void RecordedOperation::Forward(void* context, const char* text, int kind, int line_end) {
-  auto* self = static_cast<RecordedOperation*>(context);
-  if (kind == kMessageError && self->first_error_.empty()) self->first_error_ = text;
-  if (self->previous_.proc != nullptr) self->previous_.proc(self->previous_.context, text, kind, line_end);
-}
-
-void RecordedOperation::SetFlashFile(const std::string& file_name) {
-  if (file_.empty()) return;
-  record_.flash_file = file_name;
-  record_.flash_sha256 = FileSha256OrEmpty(file_name);
-}
-
-void RecordedOperation::SetEEPROMFile(const std::string& file_name) {
-  if (file_.empty()) return;
-  record_.eeprom_file = file_name;
-  record_.eeprom_sha256 = FileSha256OrEmpty(file_name);
-}
-
-void RecordedOperation::SetSerialNumber(uint32_t value) { record_.serial_number = value; }
-
-bool RecordedOperation::Finish(bool ok, Dialogs& dialogs, QWidget* parent,
-                               const std::string& failure) {
-  if (file_.empty() || finished_) return true;
-  finished_ = true;
-  watch_.reset();
-  record_.device = GetDeviceName();
-  record_.ok = ok;
-  if (!ok) {
-    record_.message = !first_error_.empty() ? first_error_ : failure;
-    if (record_.message.empty()) record_.message = "The operation failed.";
-  }
-  record_.seconds = clock_.Seconds();
-  try {
-    AppendProductionRecord(file_, record_);
-  } catch (const Error& error) {
-    dialogs.ShowMessage(parent, MessageIcon::kError, QString::fromUtf8(error.what()));
-    return false;
-  }
-  return true;
-}
-
-bool RecordedOperation::Run(const std::function<bool()>& operation, Dialogs& dialogs,
-                            QWidget* parent) {
+bool RunWindowJob(const WindowJobWords& words, const std::function<bool(ProductionJob&)>& operation,
+                  Dialogs& dialogs, QWidget* parent) {
+  const std::unique_ptr<ProductionStore> store = OpenWindowProductionStore();
+  ProductionJob job(*store, WindowRecord(words, !ProductionLogFile().empty()));
   bool ok = false;
   try {
-    ok = operation();
+    ok = operation(job);
   } catch (const std::exception& error) {
-    Finish(false, dialogs, parent, error.what());
+    job.NoteDevice(GetDeviceName(), "");
+    ShowProblem(job.Finish(false, error.what()), dialogs, parent);
     throw;
   }
-  Finish(ok, dialogs, parent);
+  job.NoteDevice(GetDeviceName(), "");
+  ShowProblem(job.Finish(ok), dialogs, parent);
   return ok;
 }
 
 bool RecordWindowOperation(QWidget& window, const WindowState& state, Dialogs& dialogs,
-                           WindowOperation operation, const std::function<bool()>& run) {
+                           WindowOperation operation, const std::function<bool(ProductionJob&)>& run) {
   const std::string flash = state.flash_file.trimmed().toStdString();
   const std::string eeprom = state.eeprom_file.trimmed().toStdString();
   const bool serial = state.serial.enabled;
@@ -99,34 +76,23 @@ bool RecordWindowOperation(QWidget& window, const WindowState& state, Dialogs& d
                             (operation == WindowOperation::kWriteAll && !flash.empty());
   const bool writes_eeprom = operation == WindowOperation::kWriteEEPROM ||
                              (operation == WindowOperation::kWriteAll && (!eeprom.empty() || serial));
-  std::vector<std::string> operations;
-  if (operation == WindowOperation::kWriteAll) operations.push_back("fuses");
-  if (operation == WindowOperation::kChipErase ||
-      (writes_flash && state.erase_flash)) {
-    operations.push_back("erase");
+  WindowJobWords words;
+  words.program = "FlashetGUI";
+  // In the order the window performs them: Write all begins with the fuses.
+  std::vector<ProductionOperation>& operations = words.operations;
+  if (operation == WindowOperation::kWriteAll) operations.push_back(ProductionOperation::kFuses);
+  if (operation == WindowOperation::kChipErase || (writes_flash && state.erase_flash)) {
+    operations.push_back(ProductionOperation::kErase);
   }
-  if (writes_flash) operations.push_back("flash");
+  if (writes_flash) operations.push_back(ProductionOperation::kFlash);
   if ((writes_flash && state.verify_flash) || (writes_eeprom && state.verify_eeprom)) {
-    operations.push_back("verify");
+    operations.push_back(ProductionOperation::kVerify);
   }
-  if (writes_eeprom) operations.push_back("eeprom");
-  if (operation == WindowOperation::kWriteAll) operations.push_back("lock");
-
-  RecordedOperation record("FlashetGUI", operations);
-  if (writes_flash) record.SetFlashFile(flash);
-  if (writes_eeprom && !eeprom.empty()) record.SetEEPROMFile(eeprom);
-  // The number stamped is the one the store held when the write claimed it: the stored number
-  // moves on the moment a write takes it.
-  const int32_t next_before = ReadIntSetting(kNextSerialNumberSetting, 0);
-  return record.Run(
-      [&] {
-        const bool ok = run();
-        if (writes_eeprom && serial && ReadIntSetting(kNextSerialNumberSetting, 0) != next_before) {
-          record.SetSerialNumber(static_cast<uint32_t>(next_before));
-        }
-        return ok;
-      },
-      dialogs, &window);
+  if (writes_eeprom) operations.push_back(ProductionOperation::kEEPROM);
+  if (operation == WindowOperation::kWriteAll) operations.push_back(ProductionOperation::kLock);
+  if (writes_flash) words.flash_file = flash;
+  if (writes_eeprom) words.eeprom_file = eeprom;
+  return RunWindowJob(words, run, dialogs, &window);
 }
 
 }  // namespace flashet::gui

@@ -1,19 +1,19 @@
 #pragma once
-// The window's production record: one record (core/production_record.h) per Write flash,
-// Write EEPROM, Write all and Chip erase when the text value "ProductionLog" under the window's
-// settings key names a file. QuickWriteFlash of the library writes the same records.
-//
-// A RecordedOperation is made when the operation starts (it reads the setting, notes the files
-// and their SHA-256, and keeps the first error the core reports while it lives) and is finished
-// with the operation's outcome. A record that cannot be written shows an error box.
+// The window's side of the production job (core/production/production_job.h): Write flash,
+// Write EEPROM, Write all and Chip erase each run as one job, which claims the serial number of
+// an EEPROM write and keeps one record per operation; QuickWriteFlash of the library runs the
+// same. The window's store is the account's counter, with the records appended to the file the
+// text value "ProductionLog" under the window's settings key names (none when unset). A record
+// that cannot be kept shows an error box.
 #include <QString>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/message.h"
-#include "core/production_record.h"
+#include "core/production/production_job.h"
+#include "core/production/production_operations.h"
+#include "core/production/production_store.h"
 #include "gui/window_state.h"
 
 class QWidget;
@@ -29,50 +29,32 @@ inline constexpr const char* kProductionLogValue = "ProductionLog";
 // text, or the store cannot be read.
 std::string ProductionLogFile();
 
-class RecordedOperation {
- public:
-  // `program` is "FlashetGUI" or "FlashetLib"; `operations` e.g. {"erase", "flash", "verify"}.
-  // Nothing is recorded, and nothing is read or hashed, when no record file is set.
-  RecordedOperation(std::string program, std::vector<std::string> operations);
-  ~RecordedOperation();
-  RecordedOperation(const RecordedOperation&) = delete;
-  RecordedOperation& operator=(const RecordedOperation&) = delete;
+// The store the window's numbers and records come from, as the settings name it now.
+std::unique_ptr<ProductionStore> OpenWindowProductionStore();
 
-  // A file the operation writes, with its SHA-256 taken now (empty when it cannot be read: its
-  // load will fail and say so).
-  void SetFlashFile(const std::string& file_name);
-  void SetEEPROMFile(const std::string& file_name);
-  void SetSerialNumber(uint32_t value);
-
-  // Writes the record with the outcome (the first error the core reported, else `failure`, is
-  // its message when not ok). False, after an error box over `parent`, when it could not be
-  // written. Does nothing when no record file is set or the record was written already.
-  bool Finish(bool ok, Dialogs& dialogs, QWidget* parent, const std::string& failure = "");
-
-  // Runs `operation`, which gives the operation's result, and finishes the record with it; an
-  // error raised by the operation is recorded with its text and raised again.
-  bool Run(const std::function<bool()>& operation, Dialogs& dialogs, QWidget* parent);
-
- private:
-  static void Forward(void* context, const char* text, int kind, int line_end);
-
-  std::string file_;
-  ProductionRecord record_;
-  RecordClock clock_;
-  MessageSink previous_;
-  std::optional<ScopedMessageSink> watch_;
-  std::string first_error_;
-  bool finished_ = false;
+// What an operation of `program` ("FlashetGUI" or "FlashetLib") does, for its record. The
+// files are named only when written; empty names none.
+struct WindowJobWords {
+  std::string program;
+  std::vector<ProductionOperation> operations;
+  std::string flash_file;
+  std::string eeprom_file;
 };
+
+// Runs `operation` as one production job of the window's store: gives its result, and finishes
+// the record with it (the current device, the number claimed, the first error the core
+// reported). A record that cannot be kept shows an error box over `parent`. An error the
+// operation raises is recorded with its text and raised again.
+bool RunWindowJob(const WindowJobWords& words, const std::function<bool(ProductionJob&)>& operation,
+                  Dialogs& dialogs, QWidget* parent);
 
 // The window's recorded operations.
 enum class WindowOperation { kWriteFlash, kWriteEEPROM, kWriteAll, kChipErase };
 
-// Runs one of the window's operations under a RecordedOperation of "FlashetGUI", taking the
-// files, check boxes and serial-number setting from `state` as the operation starts (`window`
-// is the parent of a box). Gives the operation's result; an error it raises is recorded and
-// raised again.
+// Runs one of the window's operations as a job of "FlashetGUI", taking the files, check boxes
+// and serial-number setting from `state` as the operation starts (`window` is the parent of a
+// box).
 bool RecordWindowOperation(QWidget& window, const WindowState& state, Dialogs& dialogs,
-                           WindowOperation operation, const std::function<bool()>& run);
+                           WindowOperation operation, const std::function<bool(ProductionJob&)>& run);
 
 }  // namespace flashet::gui

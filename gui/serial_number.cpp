@@ -1,7 +1,6 @@
 #include "gui/serial_number.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -13,11 +12,13 @@
 #include <QScopedValueRollback>
 
 #include "core/device_database.h"
+#include "core/production/account_counter.h"
+#include "core/production/production_job.h"
+#include "core/production/serial_number.h"
 #include "gui/dialogs.h"
-#include "gui/reg_settings.h"
+#include "gui/production_log.h"
 #include "hex/vtx_hex_file.h"
 #include "platform/error.h"
-#include "platform/registry.h"
 
 namespace flashet::gui {
 namespace {
@@ -30,21 +31,10 @@ bool IsLeavingTheControl(const QFocusEvent& event) {
   return event.reason() != Qt::ActiveWindowFocusReason && event.reason() != Qt::PopupFocusReason;
 }
 
-RegistryKey CounterKey() { return RegistryKey::Create(RegistryRoot::kCurrentUser, kWindowSettingsKey); }
-
-std::optional<uint32_t> NumberIn(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  try {
-    return ParseHexEdit(QString::fromStdString(*text));
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-}
-
 // The counter's text as stored now, whatever it holds; nothing when missing or unreadable.
 std::optional<std::string> StoredCounterText() {
   try {
-    return CounterKey().ReadString(SettingValueName(kNextSerialNumberSetting));
+    return AccountCounterText();
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -53,39 +43,9 @@ std::optional<std::string> StoredCounterText() {
 }  // namespace
 
 uint32_t ParseHexEdit(const QString& text) {
-  bool converted = false;
-  const uint32_t value = text.toUInt(&converted, 16);
-  const bool hex_digits_only = !text.isEmpty() && text.size() <= 8 &&
-                               std::all_of(text.begin(), text.end(), [](QChar c) { return isxdigit(c.toLatin1()) != 0; });
-  if (!converted || !hex_digits_only) {
-    throw Error("'" + text.toStdString() + "' is not a valid integer value");
-  }
-  return value;
-}
-
-QString NextSerialNumberText(uint32_t number) {
-  return QString::number(number + 1U, 16).toUpper().rightJustified(8, '0');
-}
-
-uint32_t ClaimSerialNumber(std::optional<uint32_t> start, const std::function<uint32_t()>& fallback) {
-  uint32_t claimed = 0;
-  CounterKey().UpdateString(SettingValueName(kNextSerialNumberSetting), [&](std::optional<std::string> stored) {
-    if (start) {
-      claimed = *start;
-    } else if (const std::optional<uint32_t> next = NumberIn(stored)) {
-      claimed = *next;
-    } else {
-      claimed = fallback();
-    }
-    return std::optional<std::string>(NextSerialNumberText(claimed).toStdString());
-  });
-  return claimed;
-}
-
-std::optional<std::string> StoredSerialNumberText() {
-  std::optional<std::string> stored = StoredCounterText();
-  if (!NumberIn(stored)) return std::nullopt;
-  return stored;
+  const std::optional<uint32_t> value = ParseHexDigits(text.toStdString());
+  if (!value) throw Error("'" + text.toStdString() + "' is not a valid integer value");
+  return *value;
 }
 
 SerialNumberPanel::SerialNumberPanel(QWidget& panel, const SerialNumberControls& controls, Dialogs& dialogs)
@@ -179,38 +139,41 @@ void SerialNumberPanel::CBSNnobChange() {
 void SerialNumberPanel::EdSNAddressExit() {
   // The number only ever goes into the EEPROM, so that is the memory it has to fit, whichever
   // of the (hidden) memory choices is checked.
-  const int64_t size = GetEEPROMMemorySize();
-  if (static_cast<int64_t>(Address()) >= size - ByteCount()) {
+  if (!SerialNumberFits(Address(), ByteCount(), GetEEPROMMemorySize())) {
     dialogs_.ShowMessage(&window_, MessageIcon::kWarning, kAddressAboveMemoryText);
   }
 }
 
 void SerialNumberPanel::EdSNExit() {
-  const uint32_t limit = ByteCount() == 2 ? 0xFFFFU : 0xFFFFFFFFU;
+  const uint32_t limit = SerialNumberLimit(ByteCount());
   if (Number() > limit) {
     dialogs_.ShowMessage(&window_, MessageIcon::kWarning,
                          QString("Serial number value exceedes %1. Most significant bits will be lost!").arg(limit));
   }
 }
 
-bool SerialNumberPanel::PlaceAndAdvance(TVTXHexFile& image) {
-  if (!Enabled()) return true;
-  const uint32_t address = Address();
-  const std::optional<uint32_t> start = user_number_ ? std::optional<uint32_t>(Number()) : std::nullopt;
-  const int count = ByteCount();
-  const int64_t size = GetEEPROMMemorySize();
-  if (static_cast<int64_t>(address) + count >= size) {
+bool SerialNumberPanel::Claim(ProductionJob& production) {
+  if (!SerialNumberFits(Address(), ByteCount(), GetEEPROMMemorySize())) {
     // A chip written without its number would leave the bench as if it had one.
     dialogs_.ShowMessage(&window_, MessageIcon::kError, kAddressAboveMemoryText);
     return false;
   }
-  // Claimed and on disk before the chip is touched: a crash from here on skips a number, and
-  // no other window or program can draw the same one.
-  const uint32_t number = ClaimSerialNumber(start, [this] { return Number(); });
-  image.WriteValue(address, number, count, size);
+  // The user's new start; and the edit's number for a store that holds none yet.
+  std::optional<uint32_t> requested;
+  if (user_number_ || !OpenWindowProductionStore()->NextUnused()) requested = Number();
+  // Claimed and kept by the store before the chip is touched: a crash from here on skips a
+  // number, and no other window or program can draw the same one.
+  production.ClaimSerialNumber(requested, ByteCount());
   user_number_ = false;
   store_when_set_.reset();
-  ShowNumber(NextSerialNumberText(number));
+  ShowStoresNumber();
+  return true;
+}
+
+bool SerialNumberPanel::PlaceAndAdvance(TVTXHexFile& image, ProductionJob& production) {
+  if (!Enabled()) return true;
+  if (!production.serial_number() && !Claim(production)) return false;
+  image.WriteValue(Address(), *production.serial_number(), ByteCount(), GetEEPROMMemorySize());
   return true;
 }
 
@@ -221,21 +184,21 @@ void SerialNumberPanel::FollowTheStore() {
 
 void SerialNumberPanel::ShowNextNumber() {
   if (user_number_) return;
-  if (const std::optional<std::string> next = StoredSerialNumberText()) ShowNumber(QString::fromStdString(*next));
+  ShowStoresNumber();
+}
+
+void SerialNumberPanel::ShowStoresNumber() {
+  const std::optional<uint32_t> next = OpenWindowProductionStore()->NextUnused();
+  // The same number keeps the digits it is written with.
+  if (!next || ParseHexDigits(number_->text().toStdString()) == next) return;
+  ShowNumber(QString::fromStdString(SerialNumberText(*next)));
 }
 
 void SerialNumberPanel::StoreUserNumber() {
   if (!user_number_) return;
-  const QString text = number_->text();
-  try {
-    ParseHexEdit(text);
-  } catch (const Error&) {
-    return;
-  }
-  CounterKey().UpdateString(SettingValueName(kNextSerialNumberSetting), [&](std::optional<std::string> stored) {
-    // Another claim since the user set it: the user's number may already be on a chip.
-    return stored == store_when_set_ ? std::optional<std::string>(text.toStdString()) : std::nullopt;
-  });
+  // Another claim since the user set it: the user's number may already be on a chip. A number
+  // below the counter (a typo, an old project) would hand issued numbers out again.
+  StoreAccountCounterStart(number_->text().toStdString(), store_when_set_);
 }
 
 void SerialNumberPanel::NumberChanged() {

@@ -5,12 +5,14 @@
 // the project modified (modified()). Checking CBSN enables the other controls.
 //
 // The number stamped into a chip is never the window's own: every window of the account (and
-// the library's) draws it from one counter, setting 62 of the settings store, at the moment of
-// the write (ClaimSerialNumber). A number the user set in this window since its last write
-// (typed, or loaded with a project) is the user's new start and wins once; after that the
-// window follows the store again, and shows the store's next number whenever it is activated
-// with the feature on. A number that would not fit below the end of the EEPROM is refused with
-// a box instead: nothing is placed, nothing claimed, the write must not run.
+// the library's) draws it from the window's production store (the account's counter, setting
+// 62) at the moment of the write, through the write's production job. A number the user set in
+// this window since its last write (typed, or loaded with a project) is the user's new start
+// and wins once, unless the store issued it or a higher one already (the store refuses it,
+// naming its next unused number); after that the window follows the store again, and shows the
+// store's next number whenever it is activated with the feature on. A number that would not fit
+// below the end of the EEPROM is refused with a box instead: nothing is placed, nothing
+// claimed, the write must not run.
 #include <QObject>
 #include <QString>
 #include <array>
@@ -30,6 +32,7 @@ class QRadioButton;
 class QWidget;
 
 namespace flashet {
+class ProductionJob;
 class TVTXHexFile;
 }
 
@@ -72,11 +75,14 @@ class SerialNumberPanel : public QObject {
   // marks nothing modified by itself (the edits' own changes do).
   SerialNumberState State() const;
   void Apply(const SerialNumberState& state);
-  // True when a number was claimed and placed (or the feature is off); false after the
-  // address box. The edit then shows the number after it. Throws the conversion error of an
-  // empty or unreadable number that was to be used, and the settings store's error when the
-  // counter cannot be advanced (the write must not run then).
-  bool PlaceAndAdvance(TVTXHexFile& image);
+  // Claims the chip's number through `production`: true when claimed; false after the address
+  // box (the number would not fit the EEPROM). The edit then shows the store's next number.
+  // Throws the conversion error of an empty or unreadable number that was to be used, and the
+  // store's refusal (the write must not run then).
+  bool Claim(ProductionJob& production);
+  // Places the number `production` claimed, claiming it first when it has none yet. True when
+  // placed (or the feature is off); false, and throws, as Claim does.
+  bool PlaceAndAdvance(TVTXHexFile& image, ProductionJob& production);
 
   // The edit now shows the store's number (restored at start-up): the next write follows the
   // store, not the edit.
@@ -84,9 +90,9 @@ class SerialNumberPanel : public QObject {
   // Shows the store's next number, unless the user set one since the last write.
   void ShowNextNumber();
   // What closing does to the counter: a number the user set since the last write is stored,
-  // unless a write of any window claimed a number since then; otherwise the store's is left
-  // alone, so closing never moves the counter back. An edit that holds no number stores
-  // nothing. Throws the settings store's error.
+  // unless a write of any window claimed a number since then or it lies below the counter;
+  // otherwise the store's is left alone, so closing never moves the counter back. An edit that
+  // holds no number stores nothing. Throws the settings store's error.
   void StoreUserNumber();
 
   // The controls that take Tab, as they are read.
@@ -111,6 +117,8 @@ class SerialNumberPanel : public QObject {
   void EnableControls();
   // Changes the edit without it counting as the user's number.
   void ShowNumber(const QString& text);
+  // Shows the store's next unused number, when it has one.
+  void ShowStoresNumber();
 
   QWidget& window_;
   Dialogs& dialogs_;
@@ -127,18 +135,8 @@ class SerialNumberPanel : public QObject {
   bool showing_ = false;
 };
 
-// The account's serial-number counter (setting 62), each call one step under the store's lock.
-// ClaimSerialNumber returns the number the chip gets and leaves the one after it stored: `start`
-// when given, else the stored number, else (nothing readable stored) `fallback()`. An error of
-// `fallback` or of the store leaves the counter as it was.
-uint32_t ClaimSerialNumber(std::optional<uint32_t> start, const std::function<uint32_t()>& fallback);
-// The stored next number; nothing when it is missing, not a number or the store unreadable.
-std::optional<std::string> StoredSerialNumberText();
-
-// `text` read as a hexadecimal number of up to 8 digits; throws Error("'<text>' is not a valid
-// integer value") for anything else (an empty text included).
+// `text` read as bare hexadecimal digits of a 32-bit number; throws Error("'<text>' is not a
+// valid integer value") for anything else (an empty text included).
 uint32_t ParseHexEdit(const QString& text);
-// The number after `number`, as 8 upper-case hexadecimal digits (FFFFFFFF is followed by 00000000).
-QString NextSerialNumberText(uint32_t number);
 
 }  // namespace flashet::gui

@@ -18,15 +18,15 @@ namespace flashet::gui {
 void TForm1::ActChipEraseExecute() {
   const ButtonsDisabled busy(*this);
   RecordWindowOperation(*this, State(), *dialogs_, WindowOperation::kChipErase,
-                        [this] { return SetSlowClock() && EraseChip(true); });
+                        [this](ProductionJob&) { return SetSlowClock() && EraseChip(true); });
 }
 
 void TForm1::ActWriteAllExecute() {
   const ButtonsDisabled busy(*this);
   std::optional<bool> result;
   try {
-    RecordWindowOperation(*this, State(), *dialogs_, WindowOperation::kWriteAll, [&] {
-      result = WriteAllSteps();
+    RecordWindowOperation(*this, State(), *dialogs_, WindowOperation::kWriteAll, [&](ProductionJob& production) {
+      result = WriteAllSteps(production);
       return result.value_or(false);
     });
   } catch (const std::exception& error) {
@@ -38,7 +38,9 @@ void TForm1::ActWriteAllExecute() {
   if (!*result) dialogs_->ShowMessage(this, MessageIcon::kError, "Writing failed!");
 }
 
-std::optional<bool> TForm1::WriteAllSteps() {
+std::optional<bool> TForm1::WriteAllSteps(ProductionJob& production) {
+  // Before the chip changes: a number the store refuses leaves the chip as it was.
+  if (serial_number_->Enabled() && !serial_number_->Claim(production)) return false;
   bool result = true;
   // A device without fuse bytes has nothing to write there; the memories and lock bits still do.
   if (GetFuseByteCount() > 0) {
@@ -55,7 +57,7 @@ std::optional<bool> TForm1::WriteAllSteps() {
   // With the automatic serial number on, the EEPROM step runs even without a file: a chip that
   // left the bench without its number must not be reported as written.
   const bool eeprom_named = !memory_panels_->FileName(Memory::kEEPROM).trimmed().isEmpty();
-  if (result && (eeprom_named || serial_number_->Enabled())) result = memory_panels_->WriteEEPROM();
+  if (result && (eeprom_named || serial_number_->Enabled())) result = memory_panels_->WriteEEPROM(production);
   if (result) {
     result = SetSlowClock() && WriteLockByte(fuse_editor_->GetPanelValue(*fuse_lock_.lock_panel), true);
   }

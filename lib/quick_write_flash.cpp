@@ -42,11 +42,11 @@ bool VerifyFlash(flashet::gui::Dialogs& dialogs, flashet::gui::ProgressWindowSco
   return verification.outcome == flashet::VerifyOutcome::kEqual;
 }
 
-std::vector<std::string> QuickWriteOperations(bool erase, bool verify) {
-  std::vector<std::string> operations;
-  if (erase) operations.push_back("erase");
-  operations.push_back("flash");
-  if (verify) operations.push_back("verify");
+std::vector<flashet::ProductionOperation> QuickWriteOperations(bool erase, bool verify) {
+  std::vector<flashet::ProductionOperation> operations;
+  if (erase) operations.push_back(flashet::ProductionOperation::kErase);
+  operations.push_back(flashet::ProductionOperation::kFlash);
+  if (verify) operations.push_back(flashet::ProductionOperation::kVerify);
   return operations;
 }
 
@@ -95,18 +95,20 @@ void RunQuickWriteFlash(const std::string& file_name, bool erase, bool verify,
     return;
   }
   if (!flashet::FindDeviceByName(device_name)) return;
-  // From here on the call is a write: one production record when the window's value names a file.
-  flashet::gui::RecordedOperation record("FlashetLib", QuickWriteOperations(erase, verify));
-  record.SetFlashFile(file_name);
-  std::string failure;
-  bool ok = false;
-  try {
-    ok = WriteAndVerify(*dialogs, file_name, erase, verify, failure);
-  } catch (const std::exception& error) {
-    record.Finish(false, *dialogs, nullptr, error.what());
-    throw;
-  }
-  record.Finish(ok, *dialogs, nullptr, failure);
+  // From here on the call is a write: one production job of the window's store.
+  const flashet::gui::WindowJobWords words{.program = "FlashetLib",
+                                           .operations = QuickWriteOperations(erase, verify),
+                                           .flash_file = file_name,
+                                           .eeprom_file = ""};
+  flashet::gui::RunWindowJob(
+      words,
+      [&](flashet::ProductionJob& production) {
+        std::string failure;
+        const bool ok = WriteAndVerify(*dialogs, file_name, erase, verify, failure);
+        if (!ok && !failure.empty()) production.NoteFailure(failure);
+        return ok;
+      },
+      *dialogs, nullptr);
 }
 
 }  // namespace

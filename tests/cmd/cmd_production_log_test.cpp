@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/production/account_counter.h"
+#include "platform/registry.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/cmd/production_log_reader.h"
 #include "tests/support/stage.h"
@@ -73,7 +75,9 @@ TEST(ProductionLog, FieldsWithCommasAndQuotesComeBackWhole) {
   EXPECT_NE(run.err.find(rows[0].at("message")), std::string::npos) << run.err;
 }
 
+// The four draw their numbers from the account's counter at once: four numbers, none twice.
 TEST(ProductionLog, FourProcessesOnFourChipsLeaveFourWholeRecords) {
+  RegistryKey::Create(RegistryRoot::kCurrentUser, kAccountCounterKey).WriteString(kAccountCounterValue, "00001000");
   TempDir shared;
   const std::string log = shared.file("bench.csv");
   const std::string firmware = Firmware("attiny85_blink.hex");
@@ -85,9 +89,8 @@ TEST(ProductionLog, FourProcessesOnFourChipsLeaveFourWholeRecords) {
     runs.emplace_back([&, i] {
       EnvironmentChanges environment = chips[i]->Environment();
       environment["FLASHET_PROGRAMMER"] = chips[i]->folder();
-      const std::string serial = std::to_string(1000 + i);
       results[i] = RunProcess(StagedProgram("FlashetCmd"),
-                              {"-f", firmware, "-w", "100", "-n", serial, "--log", log},
+                              {"-f", firmware, "-w", "100", "-n", "next", "--log", log},
                               environment);
     });
   }

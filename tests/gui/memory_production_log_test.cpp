@@ -82,6 +82,32 @@ TEST_F(ProductionLogWindowTest, EachOperationAppendsOneRecord) {
   EXPECT_EQ(rows[4].at("message"), dialogs_->MessageTexts()[0].toStdString());
 }
 
+// Each record carries the number its write stamped into the chip, whichever operation wrote it.
+TEST_F(ProductionLogWindowTest, WritesWithTheSerialNumberOnRecordTheNumbersStamped) {
+  const std::string log = Scratch("production.csv");
+  SetLog(log);
+  SetChecked("CBSN", true);
+  TypeInto("EdSNAddress", "10");
+  TypeInto("EdSN", "00000100");
+  PressShortcut(Qt::Key_F4);
+  PressShortcut(Qt::Key_F4);
+  Click("BtnWriteEEPROM");
+  const std::unique_ptr<TVTXHexFile> eeprom = chip_.EEPROM();
+  EXPECT_EQ(eeprom->GetByte(0x10), 0x02);
+  EXPECT_EQ(eeprom->GetByte(0x11), 0x01);
+  PressShortcut(Qt::Key_F8);  // stamps nothing
+  ExpectWindowBackInUse();
+  EXPECT_THAT(dialogs_->MessageTexts(), IsEmpty());
+  const std::vector<RecordRow> rows = ReadProductionLog(log);
+  ASSERT_EQ(rows.size(), 4U);
+  const std::vector<std::string> serials = {"00000100", "00000101", "00000102", ""};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].at("serial_number"), serials[i]);
+    EXPECT_EQ(rows[i].at("result"), "ok");
+  }
+}
+
 TEST_F(ProductionLogWindowTest, ARecordThatCannotBeWrittenShowsAnErrorBox) {
   SetLog("/dev/full");
   PressKey(Qt::Key_F8);

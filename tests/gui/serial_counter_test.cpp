@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/link.h"
 #include "gui/main_form.h"
 #include "gui/reg_settings.h"
 #include "gui/serial_number.h"
@@ -205,34 +206,44 @@ TEST_F(SerialCounterTest, TheLibraryWindowDrawsFromTheSameCounterAndStoresNothin
   EXPECT_EQ(Stored(), "00000103");
 }
 
-TEST_F(SerialCounterTest, ParallelClaimsNeverDrawTheSameNumber) {
-  constexpr int kThreads = 4;
-  constexpr int kClaims = 25;
-  std::vector<std::vector<uint32_t>> drawn(static_cast<size_t>(kThreads));
-  std::vector<std::thread> threads;
-  for (int thread = 0; thread < kThreads; ++thread) {
-    threads.emplace_back([&drawn, thread] {
-      for (int claim = 0; claim < kClaims; ++claim) {
-        drawn[static_cast<size_t>(thread)].push_back(gui::ClaimSerialNumber(std::nullopt, [] { return 0U; }));
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  std::set<uint32_t> all;
-  for (const auto& numbers : drawn) all.insert(numbers.begin(), numbers.end());
-  EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kClaims));
-  EXPECT_EQ(*all.begin(), 0x100u);
-  EXPECT_EQ(*all.rbegin(), 0x100u + kThreads * kClaims - 1);
-  EXPECT_EQ(Stored(), "00000164");
+// A typo in one window is refused, never written back: the other window goes on from the
+// counter, and no number is stamped twice.
+TEST_F(SerialCounterTest, ANumberAtOrBelowTheIssuedOnesIsRefusedAndNeverRewindsTheCounter) {
+  // B first: each window hands the core's log back to the one opened before it as it closes.
+  Open(b_);
+  Open(a_);
+  EXPECT_EQ(WriteEEPROM(b_), 0x100u);
+  TypeNumber(a_, "00000100");
+  const ScopedEnv chip("FLASHET_SIM_CHIP", a_.chip.folder());
+  a_.chip.StartTrace();
+  QTest::mouseClick(Control<QWidget>(a_, "BtnWriteEEPROM"), Qt::LeftButton);
+  EXPECT_THAT(a_.dialogs->MessageTexts(),
+              ElementsAre("Serial number 00000100 is not above the numbers already issued; the next unused "
+                          "number is 00000101."));
+  EXPECT_EQ(a_.chip.CountRequests(CMD_WRITE_EEPROM), 0) << "no EEPROM write";
+  EXPECT_EQ(Stored(), "00000101");
+  Close(a_);
+  EXPECT_EQ(Stored(), "00000101") << "closing never moves the counter back";
+  EXPECT_EQ(WriteEEPROM(b_), 0x101u);
 }
 
+// The library's window shows the form's own number where the account has none yet: the first
+// write starts from it, the next follows the store.
 TEST_F(SerialCounterTest, AnEmptyStoreStartsFromTheWindowsNumber) {
   ASSERT_TRUE(RegistryKey::Create(RegistryRoot::kCurrentUser, gui::kWindowSettingsKey)
                   .DeleteValue(gui::SettingValueName(62)));
-  EXPECT_EQ(gui::ClaimSerialNumber(std::nullopt, [] { return 0x41U; }), 0x41u);
-  EXPECT_EQ(gui::ClaimSerialNumber(std::nullopt, [] { return 0x41U; }), 0x42u) << "from then on the store's";
-  EXPECT_EQ(gui::ClaimSerialNumber(0x7FU, [] { return 0x41U; }), 0x7Fu);
-  EXPECT_EQ(Stored(), "00000080");
+  Open(b_, gui::SerialNumberSettings::kLeftAlone);
+  QTest::mouseClick(Control<QCheckBox>(b_, "CBSN"), Qt::LeftButton, {},
+                    QPoint(6, Control<QCheckBox>(b_, "CBSN")->height() / 2));
+  ASSERT_TRUE(Control<QCheckBox>(b_, "CBSN")->isChecked());
+  EXPECT_EQ(Shown(b_), "0");
+  auto* address = Control<QLineEdit>(b_, "EdSNAddress");
+  address->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(address, "10");
+  EXPECT_EQ(WriteEEPROM(b_), 0x0u);
+  EXPECT_EQ(WriteEEPROM(b_), 0x1u) << "from then on the store's";
+  EXPECT_EQ(Stored(), "00000002");
 }
 
 }  // namespace

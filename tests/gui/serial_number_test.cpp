@@ -52,7 +52,8 @@ struct PlacingCase {
   QString number;
   QString byte_count;
   std::vector<uint8_t> bytes;  // what lands at the address
-  QString next;
+  QString next;                // what the edit shows afterwards
+  std::string stored;          // the counter afterwards; empty: `next`
 };
 
 class SerialNumberPlacingTest : public SerialNumberTest, public ::testing::WithParamInterface<PlacingCase> {};
@@ -74,16 +75,17 @@ TEST_P(SerialNumberPlacingTest, AnEEPROMWriteWithoutFileHoldsOnlyTheNumberAndAdv
   const int64_t end = address + static_cast<int64_t>(c.bytes.size());
   EXPECT_EQ(chip_.CountRequests(CMD_WRITE_EEPROM), (end + 31) / 32) << "the image held more than the number";
   EXPECT_EQ(Number(), c.next);
-  EXPECT_EQ(StoredNumber(), c.next.toStdString());
+  EXPECT_EQ(StoredNumber(), c.stored.empty() ? c.next.toStdString() : c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, SerialNumberPlacingTest,
-    ::testing::Values(PlacingCase{"FourBytesAt10", "10", "1234ABCD", "4", {0xCD, 0xAB, 0x34, 0x12}, "1234ABCE"},
-                      PlacingCase{"TwoBytes", "0", "0000FFFF", "2", {0xFF, 0xFF}, "00010000"},
-                      PlacingCase{"TwoBytesKeepOnlyTheLowBytes", "41", "00012345", "2", {0x45, 0x23}, "00012346"},
-                      PlacingCase{"LastNumberWraps", "20", "FFFFFFFF", "4", {0xFF, 0xFF, 0xFF, 0xFF}, "00000000"},
-                      PlacingCase{"ShortTextReadAsHex", "3FB", "a", "4", {0x0A, 0, 0, 0}, "0000000B"}),
+    ::testing::Values(PlacingCase{"FourBytesAt10", "10", "1234ABCD", "4", {0xCD, 0xAB, 0x34, 0x12}, "1234ABCE", ""},
+                      PlacingCase{"TwoBytes", "0", "0000FFFF", "2", {0xFF, 0xFF}, "00010000", ""},
+                      // The last number is issued once; none follows it.
+                      PlacingCase{"TheLastNumber", "20", "FFFFFFFF", "4", {0xFF, 0xFF, 0xFF, 0xFF}, "FFFFFFFF",
+                                  "100000000"},
+                      PlacingCase{"ShortTextReadAsHex", "3FB", "a", "4", {0x0A, 0, 0, 0}, "0000000B", ""}),
     NameOfCase());
 
 TEST_F(SerialNumberTest, TheNumberReplacesTheFilesBytesAndTheVerificationSeesIt) {
@@ -139,6 +141,39 @@ TEST_F(SerialNumberTest, TheAdvancedNumberIsStoredBeforeTheWriteStarts) {
   Click("BtnWriteEEPROM");
   EXPECT_EQ(stored_during_write, "0000BEF0");
   EXPECT_EQ(StoredNumber(), "0000BEF0");
+}
+
+// Only its low bytes would reach the chip, and they may be a number already on another.
+TEST_F(SerialNumberTest, ANumberTwoBytesCannotHoldIsRefusedBeforeTheWrite) {
+  TypeInto("EdSNAddress", "41");
+  TypeInto("EdSN", "00012345");
+  SelectByteCount("2");
+  dialogs_->messages.clear();
+  chip_.StartTrace();
+  Click("BtnWriteEEPROM");
+  EXPECT_THAT(dialogs_->MessageTexts(),
+              ElementsAre("Serial number 00012345 exceeds FFFF, the largest value the serial number can hold."));
+  EXPECT_EQ(chip_.CountRequests(CMD_WRITE_EEPROM), 0);
+  EXPECT_EQ(StoredNumber(), "");
+  ExpectWindowBackInUse();
+}
+
+// Write all claims the number before its first step: a number the store refuses leaves the chip
+// as it was, fuses included.
+TEST_F(SerialNumberTest, WriteAllClaimsTheNumberBeforeTheChipChanges) {
+  gui::WriteStrSetting(62, "00000105");
+  TypeInto("EdSNAddress", "10");
+  TypeInto("EdSN", "00000100");
+  dialogs_->messages.clear();
+  chip_.StartTrace();
+  PressKey(Qt::Key_F4);
+  EXPECT_THAT(dialogs_->MessageTexts(),
+              ElementsAre("Serial number 00000100 is not above the numbers already issued; the next unused "
+                          "number is 00000105.",
+                          "Writing failed!"));
+  EXPECT_THAT(chip_.Requests(), IsEmpty()) << "nothing reached the programmer";
+  EXPECT_EQ(StoredNumber(), "00000105");
+  ExpectWindowBackInUse();
 }
 
 TEST_F(SerialNumberTest, AnEmptyNumberStopsTheWriteWithTheConversionError) {
