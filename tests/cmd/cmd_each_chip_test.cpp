@@ -192,6 +192,8 @@ struct StopSignalCase {
   int signal;
 };
 
+void PrintTo(const StopSignalCase& c, std::ostream* os) { *os << c.name; }
+
 class StopDuringAChip : public ::testing::TestWithParam<StopSignalCase> {};
 
 TEST_P(StopDuringAChip, FinishesRecordsAndCountsTheChip) {
