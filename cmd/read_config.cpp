@@ -33,10 +33,10 @@ bool ReadConfig() {
   const int fuse_count = GetFuseByteCount();
   WriteOutputLine("Device = " + GetDeviceName());
   WriteOutputLine("Signature = 0x" + HexByte(signature[0]) + " 0x" + HexByte(signature[1]) +
-                   " 0x" + HexByte(signature[2]));
+                  " 0x" + HexByte(signature[2]));
   for (int k = 0; k < fuse_count && k < 3; ++k) {
     WriteOutputLine(std::string("Fuse ") + kFuseNames.at(static_cast<size_t>(k)) + " = 0x" +
-                     HexByte(fuses.at(static_cast<size_t>(k))));
+                    HexByte(fuses.at(static_cast<size_t>(k))));
   }
   WriteOutputLine("Lock = 0x" + HexByte(lock));
   for (int k = 0; k < fuse_count && k < 3; ++k) PrintFields(k + 1, fuses.at(static_cast<size_t>(k)));
