@@ -1,9 +1,15 @@
 #include "cmd/command_line.h"
 
+#include <algorithm>
+
 namespace flashet::cmd {
 
 CommandLine::CommandLine(int argc, const char* const* argv) {
   for (int index = 0; index < argc; ++index) words_.emplace_back(argv[index]);
+}
+
+bool CommandLine::Has(std::string_view option) const {
+  return std::find(words_.begin(), words_.end(), option) != words_.end();
 }
 
 bool CommandLine::FindOption(std::string_view option) {

@@ -19,6 +19,8 @@ class CommandLine {
   const std::vector<std::string>& words() const { return words_; }
   // No word after the program path.
   bool Empty() const { return words_.size() <= 1; }
+  // Present or absent, the shared option value left alone: for options that take no value.
+  bool Has(std::string_view option) const;
   // Present or absent; on a hit fills the shared option value (see above).
   bool FindOption(std::string_view option);
   const std::string& OptionValue() const { return option_value_; }

@@ -13,27 +13,25 @@ namespace {
 // "-d" is never looked up, yet it is a word of the usage text, not an unknown one.
 constexpr std::string_view kOptionDetect = "-d";
 
-constexpr std::array<std::string_view, 13> kOptionsWithoutValue = {
+constexpr std::array<std::string_view, 15> kOptionsWithoutValue = {
     kOptionDetect,         kOptionErase,       kOptionEraseAgain,     kOptionNoVerify,
     kOptionNoEraseBeforeFlash, kOptionSerial16Bit, kOptionSerialInEEPROM, kOptionHelp,
     kOptionVersion,        kOptionListProgrammers, kOptionReadConfig, kOptionEachChip,
-    kOptionBlankCheck};
+    kOptionBlankCheck,     kOptionQuiet,       kOptionQuietShort};
 
 template <size_t N>
 bool IsOneOf(std::string_view word, const std::array<std::string_view, N>& options) {
   return std::find(options.begin(), options.end(), word) != options.end();
 }
 
-bool TakesValue(std::string_view word) { return IsOneOf(word, kOptionsWithValue); }
-bool IsKnown(std::string_view word) {
-  return TakesValue(word) || IsOneOf(word, kOptionsWithoutValue);
-}
 
 std::string IgnoredWordWarning(const std::string& word) {
   if (word.empty()) return "Ignoring an empty word.";
   if (word.front() == '-') return "Ignoring unknown option " + word + ".";
   return "Ignoring unexpected word " + word + ".";
 }
+
+bool IsLongOption(std::string_view word) { return word.substr(0, 2) == "--"; }
 
 // The program path (index 0) takes part in the lookup as any word does.
 bool Has(const std::vector<std::string>& words, std::string_view option) {
@@ -47,12 +45,30 @@ bool Writes(const std::vector<std::string>& words, std::string_view write, std::
 
 }  // namespace
 
+bool TakesValue(std::string_view word) { return IsOneOf(word, kOptionsWithValue); }
+bool IsKnownOption(std::string_view word) {
+  return TakesValue(word) || IsOneOf(word, kOptionsWithoutValue);
+}
+
+std::vector<std::string_view> KnownLongOptions() {
+  std::vector<std::string_view> options;
+  for (const std::string_view option : kOptionsWithValue) {
+    if (IsLongOption(option)) options.push_back(option);
+  }
+  for (const std::string_view option : kOptionsWithoutValue) {
+    if (IsLongOption(option)) options.push_back(option);
+  }
+  return options;
+}
+
 std::vector<std::string> IgnoredWordWarnings(const std::vector<std::string>& words) {
   std::vector<std::string> warnings;
   for (size_t index = 1; index < words.size(); ++index) {
     // Every option looks at the word after it on its own, so a value is whatever follows a
     // word that names such an option, even a word that is itself an option.
-    if (IsKnown(words[index]) || TakesValue(words[index - 1])) continue;
+    if (IsKnownOption(words[index]) || TakesValue(words[index - 1])) continue;
+    // An unknown long option is refused, not ignored (cmd/unknown_option.h).
+    if (IsLongOption(words[index])) continue;
     warnings.push_back(IgnoredWordWarning(words[index]));
   }
   return warnings;

@@ -1,8 +1,5 @@
 #include "cmd/each_chip.h"
 
-#include <signal.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -10,69 +7,32 @@
 
 #include "cmd/console.h"
 #include "cmd/exit_code.h"
-#include "core/chip.h"
-#include "core/link.h"
+#include "cmd/first_error.h"
+#include "cmd/socket_probe.h"
+#include "cmd/stop_request.h"
 #include "core/message.h"
 #include "platform/error.h"
 
 namespace flashet::cmd {
 namespace {
 
-// The clock a chip of any speed answers at: 1 kHz.
-constexpr int kSlowClock = 0;
 constexpr auto kPollEvery = std::chrono::milliseconds(500);
 // How often a wait looks at the stop request, so that Ctrl+C ends it at once.
 constexpr auto kStopCheckEvery = std::chrono::milliseconds(25);
 
-volatile sig_atomic_t stop_requested = 0;
+enum class WaitEnd { kReached, kStopped, kNoProgrammer };
 
-void RequestStop(int) { stop_requested = 1; }
-
-// SIGINT and SIGTERM set the stop request for the life of the loop; the old handlers come back.
-class StopSignals {
- public:
-  StopSignals() {
-    stop_requested = 0;
-    struct sigaction action {};
-    action.sa_handler = &RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &old_interrupt_);
-    sigaction(SIGTERM, &action, &old_terminate_);
-  }
-  ~StopSignals() {
-    sigaction(SIGINT, &old_interrupt_, nullptr);
-    sigaction(SIGTERM, &old_terminate_, nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  struct sigaction old_interrupt_ {};
-  struct sigaction old_terminate_ {};
-};
-
-// Whether a chip answers: its signature read at the slow clock, every core message of the
-// probe discarded (a wait of an hour must not fill the console). An empty socket can answer
-// with a line stuck low or high: all 0x00 or all 0xFF is no chip.
-bool ChipPresent() {
-  const ScopedMessageSink quiet({});
-  Signature signature{};
-  if (!SetSPIClock(kSlowClock) || !ReadSignature(signature)) return false;
-  const auto all = [&](uint8_t value) {
-    return std::all_of(signature.begin(), signature.end(), [&](uint8_t byte) { return byte == value; });
-  };
-  return !all(0x00) && !all(0xFF);
-}
-
-// Polls until ChipPresent() equals `present`; false when a stop was requested first.
-bool WaitUntil(bool present) {
+// Polls until the socket is in the `wanted` state (a chip, or empty). A missing programmer ends
+// the wait: no chip can come or go without one.
+WaitEnd WaitUntil(SocketState wanted) {
   for (;;) {
-    if (stop_requested != 0) return false;
+    if (StopRequested()) return WaitEnd::kStopped;
     const auto next = std::chrono::steady_clock::now() + kPollEvery;
-    if (ChipPresent() == present) return true;
+    const SocketState state = ProbeSocket();
+    if (state == SocketState::kNoProgrammer) return WaitEnd::kNoProgrammer;
+    if (state == wanted) return WaitEnd::kReached;
     while (std::chrono::steady_clock::now() < next) {
-      if (stop_requested != 0) return false;
+      if (StopRequested()) return WaitEnd::kStopped;
       std::this_thread::sleep_for(kStopCheckEvery);
     }
   }
@@ -89,6 +49,20 @@ std::string SummaryLine(int number, const ChipOutcome& outcome, bool ok) {
   return line + (ok ? ": OK" : ": FAILED");
 }
 
+// The chip's result line; a failed chip's line names its first error, so the technician knows
+// which pile it goes on without scrolling back.
+void WriteChipResult(int number, const ChipOutcome& outcome, bool ok,
+                     const std::string& first_error) {
+  const std::string line = SummaryLine(number, outcome, ok);
+  if (ok) {
+    WriteConsoleLine(line);
+  } else {
+    WriteConsoleError(first_error.empty() ? line : line + ": " + first_error);
+  }
+  WriteConsoleLine("Remove the chip.");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int RunEachChip(const std::function<int(ChipTurn&, ProductionJob&, ChipOutcome&)>& job,
@@ -99,34 +73,47 @@ int RunEachChip(const std::function<int(ChipTurn&, ProductionJob&, ChipOutcome&)
   int chips = 0;
   int ok_chips = 0;
   bool record_lost = false;
-  while (stop_requested == 0) {
+  bool no_programmer = false;
+  while (!StopRequested()) {
+    // Waiting for a chip is pointless without a programmer: say so at once.
+    if (ProbeSocket() == SocketState::kNoProgrammer) {
+      no_programmer = true;
+      break;
+    }
     WriteConsoleLine("Waiting for a chip...");
     std::fflush(stdout);
-    if (!WaitUntil(true)) break;
+    const WaitEnd arrival = WaitUntil(SocketState::kChip);
+    if (arrival == WaitEnd::kNoProgrammer) no_programmer = true;
+    if (arrival != WaitEnd::kReached) break;
 
     ChipTurn turn;
     turn.number = chips + 1;
     turn.next_from_store = number_claimed;
     ChipOutcome outcome;
     int code = kExitStopped;
-    try {
-      const RecordedRun run = RunRecorded(
-          [&](ProductionJob& production, ChipOutcome& chip_outcome) {
-            return job(turn, production, chip_outcome);
-          },
-          store, record_template, outcome);
-      code = run.code;
-      // A bench must not program chips it cannot account for: the loop ends after this one.
-      record_lost = record_lost || run.record_lost;
-    } catch (const std::exception& error) {
-      // This chip failed; the next one may well go through.
-      WriteErrorLine(error.what());
+    std::string first_error;
+    {
+      const ChipInProgress in_progress;
+      try {
+        const RecordedRun run = RunRecorded(
+            [&](ProductionJob& production, ChipOutcome& chip_outcome) {
+              const FirstErrorCapture errors(first_error);
+              return job(turn, production, chip_outcome);
+            },
+            store, record_template, outcome);
+        code = run.code;
+        // A bench must not program chips it cannot account for: the loop ends after this one.
+        record_lost = record_lost || run.record_lost;
+      } catch (const std::exception& error) {
+        // This chip failed; the next one may well go through.
+        WriteErrorLine(error.what());
+        if (first_error.empty()) first_error = error.what();
+      }
     }
     ++chips;
     const bool ok = code == kExitSuccess;
     if (ok) ++ok_chips;
-    WriteConsoleLine(SummaryLine(turn.number, outcome, ok));
-    std::fflush(stdout);
+    WriteChipResult(turn.number, outcome, ok, first_error);
     if (outcome.serial_number) {
       number_claimed = true;
       if (*outcome.serial_number >= serial_limit) {
@@ -137,11 +124,15 @@ int RunEachChip(const std::function<int(ChipTurn&, ProductionJob&, ChipOutcome&)
     // The store's refusal holds for the next chip as well; the bench must look into it.
     if (outcome.claim_refused) break;
     if (record_lost) break;
-    if (stop_requested != 0) break;
-    if (!WaitUntil(false)) break;
+    if (StopRequested()) break;
+    const WaitEnd removal = WaitUntil(SocketState::kEmpty);
+    if (removal == WaitEnd::kNoProgrammer) no_programmer = true;
+    if (removal != WaitEnd::kReached) break;
   }
+  if (no_programmer) WriteConsoleError("Programmer not found!");
   WriteConsoleLine("Programmed " + std::to_string(chips) + " chips: " + std::to_string(ok_chips) +
                    " OK, " + std::to_string(chips - ok_chips) + " failed.");
+  if (no_programmer) return kExitStopped;
   return chips == ok_chips && !record_lost ? kExitSuccess : kExitOperationFailed;
 }
 

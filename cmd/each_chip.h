@@ -2,13 +2,18 @@
 // `FlashetCmd --each-chip`: the whole job the other options describe, chip after chip. Each
 // round waits for a chip (its signature read at the slow clock about every 0.5 s; "Waiting for a
 // chip..." once per wait), runs the job, prints "Chip N: <device>[, serial number XXXXXXXX]: OK"
-// (or ": FAILED"), then waits until the chip is removed (its signature can no longer be read).
+// (or ": FAILED: " and the chip's first error), then "Remove the chip." and waits until the chip
+// is removed (its signature can no longer be read). A read of the flash or EEPROM (-F, -E) goes
+// to one file per chip (cmd/chip_file_name.h).
 // Every chip's number is claimed from the production store: the first chip's is "-n"'s, every
 // later one the store's next unused number, so a number is never used twice, not even after a
 // chip that failed once stamped, nor by another bench drawing from the same store. A store
-// that refuses a number ends the loop after that chip, which it left alone. SIGINT or SIGTERM ends
-// the loop: while waiting at once, during a chip once that chip is done. Then "Programmed N
-// chips: K OK, M failed." and exit code 0 when every chip was OK, 2 otherwise.
+// that refuses a number ends the loop after that chip, which it left alone. SIGINT, SIGTERM or
+// SIGHUP end the loop (cmd/stop_request.h): while waiting at once, during a chip once that chip
+// is done. Then "Programmed N chips: K OK, M failed." and exit code 0 when every chip was OK, 2
+// otherwise. No programmer (none attached, unplugged, or FLASHET_PROGRAMMER naming another) is
+// not an empty socket: "Programmer not found!" ends the loop, before the first wait or during
+// any, with the totals and exit code 1.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -25,8 +25,8 @@ int ListProgrammers() {
   SetMessageProc(ConsoleMessageProc);
   const std::optional<std::vector<ListedProgrammer>> programmers = ListAttachedProgrammers();
   if (!programmers) return kExitStopped;
-  if (programmers->empty()) WriteConsoleLine("No programmer found.");
-  for (const ListedProgrammer& programmer : *programmers) WriteConsoleLine(LineOf(programmer));
+  if (programmers->empty()) WriteOutputLine("No programmer found.");
+  for (const ListedProgrammer& programmer : *programmers) WriteOutputLine(LineOf(programmer));
   return kExitSuccess;
 }
 

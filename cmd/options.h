@@ -1,5 +1,6 @@
 #pragma once
-// The option words of FlashetCmd. Unknown words are ignored; these are the only ones looked up.
+// The option words of FlashetCmd. Unknown words are ignored, but for unknown "--" options, which
+// are refused; these are the only ones looked up.
 #include <array>
 #include <string_view>
 
@@ -24,6 +25,10 @@ inline constexpr std::string_view kOptionSerialInEEPROM = "-m";
 // A production record per run (or per chip), and the loop over chip after chip.
 inline constexpr std::string_view kOptionLog = "--log";
 inline constexpr std::string_view kOptionEachChip = "--each-chip";
+
+// Nothing on success; on failure only the error lines, on standard error.
+inline constexpr std::string_view kOptionQuiet = "--quiet";
+inline constexpr std::string_view kOptionQuietShort = "-q";
 
 inline constexpr std::string_view kOptionHelp = "--help";
 inline constexpr std::string_view kOptionVersion = "--version";

@@ -15,7 +15,7 @@ namespace {
 
 void PrintFields(int config_byte, uint8_t value) {
   for (const ConfigFieldReading& field : ReadConfigByteFields(config_byte, value)) {
-    WriteConsoleLine(field.name + " = " + field.text + " (0x" + HexByte(field.value) + ")");
+    WriteOutputLine(field.name + " = " + field.text + " (0x" + HexByte(field.value) + ")");
   }
 }
 
@@ -31,14 +31,14 @@ bool ReadConfig() {
 
   static constexpr std::array<const char*, 3> kFuseNames = {"low", "high", "extended"};
   const int fuse_count = GetFuseByteCount();
-  WriteConsoleLine("Device = " + GetDeviceName());
-  WriteConsoleLine("Signature = 0x" + HexByte(signature[0]) + " 0x" + HexByte(signature[1]) +
-                   " 0x" + HexByte(signature[2]));
+  WriteOutputLine("Device = " + GetDeviceName());
+  WriteOutputLine("Signature = 0x" + HexByte(signature[0]) + " 0x" + HexByte(signature[1]) +
+                  " 0x" + HexByte(signature[2]));
   for (int k = 0; k < fuse_count && k < 3; ++k) {
-    WriteConsoleLine(std::string("Fuse ") + kFuseNames.at(static_cast<size_t>(k)) + " = 0x" +
-                     HexByte(fuses.at(static_cast<size_t>(k))));
+    WriteOutputLine(std::string("Fuse ") + kFuseNames.at(static_cast<size_t>(k)) + " = 0x" +
+                    HexByte(fuses.at(static_cast<size_t>(k))));
   }
-  WriteConsoleLine("Lock = 0x" + HexByte(lock));
+  WriteOutputLine("Lock = 0x" + HexByte(lock));
   for (int k = 0; k < fuse_count && k < 3; ++k) PrintFields(k + 1, fuses.at(static_cast<size_t>(k)));
   PrintFields(kLockByte, lock);
   return true;

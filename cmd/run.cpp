@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "cmd/chip_file_name.h"
 #include "cmd/command_line.h"
+#include "cmd/command_line_refusals.h"
 #include "cmd/command_line_warnings.h"
 #include "cmd/config_bytes.h"
 #include "cmd/console.h"
@@ -21,6 +23,7 @@
 #include "cmd/production_log.h"
 #include "cmd/read_config.h"
 #include "cmd/serial_number.h"
+#include "cmd/unknown_option.h"
 #include "cmd/usage.h"
 #include "core/blank_check.h"
 #include "core/chip.h"
@@ -64,8 +67,8 @@ std::optional<int> SelectDevice(CommandLine& line, ChipOutcome& outcome) {
       outcome.device = GetDeviceName();
       return std::nullopt;
     }
-    WriteConsoleLine("Device " + name + " not defined!");
-    WriteUsage(stdout);
+    WriteConsoleError("Device " + name + " not defined!");
+    if (!ConsoleQuiet()) WriteUsage(stdout);
     return kExitStopped;
   }
   Signature signature{};
@@ -98,15 +101,21 @@ int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, Production
 int RunChipAfterChip(CommandLine& line, ProductionStore& store, bool with_records);
 
 int Run(CommandLine& line) {
+  if (const std::optional<std::string> refusal = UnknownLongOptionRefusal(line.words())) {
+    WriteErrorLine(*refusal);
+    return kExitStopped;
+  }
+  SetConsoleQuiet(line.Has(kOptionQuiet) || line.Has(kOptionQuietShort));
   for (const std::string& warning : IgnoredWordWarnings(line.words())) WriteErrorLine(warning);
   if (line.FindOption(kOptionHelp)) {
     WriteUsage(stdout);
     WriteProductionLineUsage(stdout);
+    WriteProgramOptions(stdout);
     WriteExitCodes(stdout);
     return kExitSuccess;
   }
   if (line.FindOption(kOptionVersion)) {
-    WriteConsoleLine(std::string("FlashetCmd ") + FLASHET_VERSION);
+    WriteOutputLine(std::string("FlashetCmd ") + FLASHET_VERSION);
     return kExitSuccess;
   }
   if (line.FindOption(kOptionListProgrammers)) return ListProgrammers();
@@ -124,6 +133,10 @@ int Run(CommandLine& line) {
       WriteErrorLine("Option " + std::string(option) + " needs a value.");
       return kExitStopped;
     }
+  }
+  if (const std::optional<std::string> refusal = ContradictoryOptionsRefusal(line.words())) {
+    WriteErrorLine(*refusal);
+    return kExitStopped;
   }
 
   if (const std::optional<std::string> warning = SerialNumberWarning(line.words())) {
@@ -229,7 +242,12 @@ int RunChipAfterChip(CommandLine& line, ProductionStore& store, bool with_record
   PreparedRun run = PrepareRun(line);
   const ProductionRecord record = with_records ? RecordTemplate(line) : ProductionRecord{};
   const uint32_t serial_limit = SerialNumberLimit(line.FindOption(kOptionSerial16Bit) ? 2 : 4);
+  const std::optional<std::string> flash_output = run.flash.output_file;
+  const std::optional<std::string> eeprom_output = run.eeprom.output_file;
   const auto job = [&](ChipTurn& turn, ProductionJob& production, ChipOutcome& outcome) {
+    // One file per chip: a read that every chip overwrote would keep only the last one.
+    if (flash_output) run.flash.output_file = ChipFileName(*flash_output, turn.number);
+    if (eeprom_output) run.eeprom.output_file = ChipFileName(*eeprom_output, turn.number);
     return RunJob(line, run, &turn, production, outcome);
   };
   return RunEachChip(job, serial_limit, store, record);

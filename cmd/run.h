@@ -1,5 +1,8 @@
 #pragma once
 // One FlashetCmd run: the whole command line in, the process exit code (cmd/exit_code.h) out.
+// Refused before anything is done: an unknown long option (cmd/unknown_option.h); after the
+// option values are checked: contradictory options (cmd/command_line_refusals.h). -q makes the
+// console quiet (cmd/console.h).
 // Warnings on the words the run ignores come first (standard error). Steps in their fixed order:
 // device database, usage on an empty command line, the console MessageProc, "-s", "-v", every
 // input file loaded and every output file checked (before the chip is touched), the device

@@ -109,12 +109,29 @@ const std::array<const char*, kProductionLineLineCount> kProductionLineLines = {
     "                             run the operations above, print its result,",
     "                             wait until it is removed. With -n the serial",
     "                             number advances by one per chip written; with",
-    "                             --log one record per chip. Ctrl+C ends the",
-    "                             loop; exit code 0 when every chip was OK.",
+    "                             --log one record per chip; -F and -E write",
+    "                             one file per chip (flash-1.hex, flash-2.hex",
+    "                             ...). Ctrl+C ends the loop after the chip in",
+    "                             the socket; exit code 0 when every chip was",
+    "                             OK, 1 when no programmer is found.",
     "",
     "  -n next                    With -w: the next unused serial number of",
     "                             this account's counter. A number at or below",
     "                             one already issued is refused.",
+};
+
+const std::array<const char*, kProgramOptionLineCount> kProgramOptionLines = {
+    "",
+    "Other options:",
+    "  -q, --quiet                Print nothing on success; on failure only the",
+    "                             error lines, on standard error.",
+    "",
+    "  --list-programmers         List the attached programmers: serial number",
+    "                             and device path, one line each.",
+    "",
+    "  --help                     Print this text.",
+    "",
+    "  --version                  Print the program's name and version.",
 };
 
 namespace {
@@ -135,6 +152,10 @@ void WriteUsage(std::FILE* stream) {
 
 void WriteExitCodes(std::FILE* stream) {
   WriteLines(stream, kExitCodeLines.data(), kExitCodeLines.size());
+}
+
+void WriteProgramOptions(std::FILE* stream) {
+  WriteLines(stream, kProgramOptionLines.data(), kProgramOptionLines.size());
 }
 
 void WriteProductionLineUsage(std::FILE* stream) {

@@ -11,7 +11,8 @@ _FlashetCmd() {
     --log) _flashet_files csv log txt; return ;;
     -w|-n|--fuses|--lock) COMPREPLY=(); return ;;
   esac
-  _flashet_words -d -c -f -F -e -E -r -v -u -s -w -n -t -m \
-    --fuses --lock --read-config --blank-check --each-chip --log --list-programmers --help --version
+  _flashet_words -d -c -f -F -e -E -r -v -u -s -w -n -t -m -q \
+    --fuses --lock --read-config --blank-check --each-chip --log --quiet --list-programmers \
+    --help --version
 }
 complete -F _FlashetCmd FlashetCmd

@@ -4,7 +4,7 @@ _flashet_sim() {
   local previous=${COMP_WORDS[COMP_CWORD-1]} command=${COMP_WORDS[1]-}
   local IFS=$' \t\n'
   if ((COMP_CWORD == 1)); then
-    _flashet_words create show dump load fault set trace --help
+    _flashet_words create show dump load fault set trace --help --version
     return
   fi
   if ((COMP_CWORD == 2)); then

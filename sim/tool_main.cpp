@@ -23,7 +23,8 @@ constexpr const char* kUsage =
     "  set DIR [--firmware MAJOR.MINOR] [--fuses HH...] [--lock HH] [--clock 0-6]\n"
     "          [--signature HH HH HH]\n"
     "  trace DIR on|off                            append every report to DIR/trace.log\n"
-    "  --help                                      this text\n";
+    "  --help                                      this text\n"
+    "  --version                                   the program's name and version\n";
 
 int Run(const std::string& command, const flashet::sim::Arguments& arguments) {
   using namespace flashet::sim;
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kUsage;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "flashet-sim " << FLASHET_VERSION << "\n";
     return 0;
   }
   const flashet::sim::Arguments arguments(argv + 2, argv + argc);

@@ -220,7 +220,6 @@ const std::string kReadEEPROM = "Reading EEPROM.";
 INSTANTIATE_TEST_SUITE_P(
     Runs, StepOrder,
     ::testing::Values(
-        OrderCase{"ReadWinsOverWriteForFlash", {"-f", "FW", "-F", "OUT"}, {kReadFlash}},
         OrderCase{"ReadWinsOverWriteForEEPROM", {"-e", "EEP", "-E", "OUT"}, {kReadEEPROM}},
         OrderCase{"BothReadsFlashFirst", {"-E", "OUT2", "-F", "OUT"}, {kReadFlash, kReadEEPROM}},
         OrderCase{"EraseTwice", {"-B", "-r"}, {kErase, kErase}},

@@ -64,9 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"FlashSerialWithoutAFlashWrite", {"-w", "10", "-n", "1234"}, false, true,
                       Where::kFlash, 0, {}},
         PlacementCase{"EEPROMSerialWithoutAnEEPROMWrite", {"-w", "10", "-n", "1234", "-m"}, true,
-                      false, Where::kEEPROM, 0, {}},
-        PlacementCase{"ValueWithoutAddressIsIgnored", {"-n", "1234", "-m"}, true, true,
-                      Where::kEEPROM, 0, {}}),
+                      false, Where::kEEPROM, 0, {}}),
     NameOfCase());
 
 struct RefusalCase {

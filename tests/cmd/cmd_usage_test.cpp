@@ -113,9 +113,9 @@ TEST(CmdUsage, UnknownDeviceNamePrintsUsageAndEndsWithCodeOneWithoutTheProgramme
 TEST(CmdUsage, IgnoredWordsAreNamedOnStandardErrorAndTheRunGoesOn) {
   VirtualChip chip("ATmega328P");
   const std::string firmware = Firmware("atmega328p_blink.hex");
-  const ProcessResult result = chip.RunCmd({"--flash", firmware, "-r", "-w", "10", "-n", "5"});
+  const ProcessResult result = chip.RunCmd({"-x", firmware, "-r", "-w", "10", "-n", "5"});
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
-  EXPECT_EQ(result.err, "Ignoring unknown option --flash.\n"
+  EXPECT_EQ(result.err, "Ignoring unknown option -x.\n"
                         "Ignoring unexpected word " + firmware + ".\n"
                         "Serial number is not written: the run writes no Flash.\n");
   EXPECT_TRUE(HasLine(result.out, "Chip erased.")) << result.out;

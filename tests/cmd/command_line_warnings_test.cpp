@@ -42,12 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     kNoEEPROM},  // "-E" wins over "-e"
         WarningCase{"ConfigurationWords",
-                    {"--fuses", "E2:D9", "--lock", "3C", "--read-config", "--lock-bits", "0F"},
-                    {"Ignoring unknown option --lock-bits.", "Ignoring unexpected word 0F."},
+                    {"--fuses", "E2:D9", "--lock", "3C", "--read-config", "--quiet", "-q",
+                     "--lock-bits", "0F"},
+                    // An unknown long option is refused elsewhere, so no warning names it.
+                    {"Ignoring unexpected word 0F."},
                     std::nullopt},
         WarningCase{"UnknownOptionAndItsWord",
-                    {"--flash", "fw.hex"},
-                    {"Ignoring unknown option --flash.", "Ignoring unexpected word fw.hex."},
+                    {"-x", "fw.hex"},
+                    {"Ignoring unknown option -x.", "Ignoring unexpected word fw.hex."},
                     std::nullopt},
         WarningCase{"ShortHelp", {"-h"}, {"Ignoring unknown option -h."}, std::nullopt},
         WarningCase{"CaseMatters", {"-R", "-C", "x"},

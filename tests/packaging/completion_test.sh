@@ -76,11 +76,12 @@ expect "FlashetCmd -e offers the same as -f" \
 expect "FlashetCmd -F offers only HEX files (it writes Intel HEX)" \
   "blink.hex builds data.eep UPPER.HEX" -- _FlashetCmd "$cmd" -F ""
 expect "FlashetCmd -f completes a prefix" "blink.elf blink.hex" -- _FlashetCmd "$cmd" -f bl
+expect "FlashetCmd --q offers --quiet" "--quiet" -- _FlashetCmd "$cmd" -r --q
 expect "FlashetCmd takes no completion for a hexadecimal value" "" -- _FlashetCmd "$cmd" --fuses ""
 expect "FlashetCmd --l offers the long options beginning so" \
   "--list-programmers --lock --log" -- _FlashetCmd "$cmd" -r --l
 expect_some "FlashetCmd offers every option" \
-  "-d -c -f -F -e -E -r -v -u -s -w -n -t -m --fuses --lock --read-config --each-chip --log --list-programmers --help --version" \
+  "-d -c -f -F -e -E -r -v -u -s -w -n -t -m -q --fuses --lock --read-config --each-chip --log --quiet --list-programmers --help --version" \
   "" -- _FlashetCmd "$cmd" ""
 expect_some "FlashetCmd -c offers the database's device names" \
   "ATmega328P ATmega32 ATmega3250" "AT90CAN32 ATtiny85 CKDIV8" -- _FlashetCmd "$cmd" -c ATmega32
@@ -99,7 +100,7 @@ FLASHET_LIBPATH=$stage/lib/flashet-sim/ expect_some \
 expect "No database, no device names" "" -- _FlashetCmd /nonexistent/FlashetCmd -c AT
 
 expect "flashet-sim offers its commands" \
-  "create dump fault load set show trace --help" -- _flashet_sim "$sim" ""
+  "create dump fault load set show trace --help --version" -- _flashet_sim "$sim" ""
 expect "flashet-sim offers folders for the chip" "builds" -- _flashet_sim "$sim" show ""
 expect "flashet-sim create offers its options" "--device --devices" -- _flashet_sim "$sim" create chip ""
 expect_some "flashet-sim create --device offers device names" "ATtiny85 ATtiny841" "ATmega328P" \
