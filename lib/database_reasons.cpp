@@ -18,16 +18,16 @@ bool OpenDatabaseSayingWhy() {
 }
 
 bool FindDeviceByNameSayingWhy(const char* name) {
-  if (name == nullptr || *name == '\0') {
-    Message("No device name given!", kMessageError);
-    return false;
-  }
   if (!ProcessDeviceDatabase().IsLoaded()) {
     Message("The device database is not loaded; call MCS_OpenMCLibrary first!", kMessageError);
     return false;
   }
-  if (FindDeviceByName(name)) return true;
-  Message("Device " + std::string(name) + " is not known!", kMessageError);
+  // Searched even when empty: a failed search leaves no device current, as the header promises.
+  const std::string wanted = name == nullptr ? std::string() : std::string(name);
+  if (FindDeviceByName(wanted)) return true;
+  Message(wanted.empty() ? std::string("No device name given!")
+                         : "Device " + wanted + " is not known!",
+          kMessageError);
   return false;
 }
 

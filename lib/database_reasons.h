@@ -9,8 +9,8 @@ namespace flashet::lib {
 // OpenMCLibrary; on failure reports "Device database not loaded: <path>: <reason>."
 bool OpenDatabaseSayingWhy();
 
-// FindDeviceByName; on failure reports "No device name given!" (NULL or empty),
-// "The device database is not loaded; call MCS_OpenMCLibrary first!", or
+// FindDeviceByName (NULL searches the empty name); on failure reports "The device database is
+// not loaded; call MCS_OpenMCLibrary first!", "No device name given!" (NULL or empty) or
 // "Device <name> is not known!".
 bool FindDeviceByNameSayingWhy(const char* name);
 
