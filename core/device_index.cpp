@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "core/device_database.h"
 #include "core/integer_text.h"
@@ -12,7 +13,7 @@
 namespace flashet {
 namespace {
 
-constexpr std::string_view kIndexHeader = "flashet-device-index 1\n";
+constexpr std::string_view kIndexHeader = "flashet-device-index 2\n";
 
 uint64_t Word(const char* bytes) {
   uint64_t word = 0;
@@ -72,6 +73,21 @@ bool TakeNumber(std::string_view& text, Number& value, char separator, int base 
   return true;
 }
 
+std::string StampLine(const DeviceFileStamp& stamp) {
+  return std::to_string(stamp.modified_ns) + ' ' + std::to_string(stamp.changed_ns) + ' ' +
+         std::to_string(stamp.inode) + ' ' + std::to_string(stamp.device) + '\n';
+}
+
+// Where the stamp line begins and ends in an index text: the header's second line follows it.
+std::optional<std::pair<std::size_t, std::size_t>> StampLineSpan(std::string_view text) {
+  if (!text.starts_with(kIndexHeader)) return std::nullopt;
+  const std::size_t begin = text.find('\n', kIndexHeader.size());
+  if (begin == std::string_view::npos) return std::nullopt;
+  const std::size_t end = text.find('\n', begin + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::make_pair(begin + 1, end + 1);
+}
+
 }  // namespace
 
 uint64_t DeviceFileHash(std::string_view text) {
@@ -91,7 +107,7 @@ uint64_t DeviceFileHash(std::string_view text) {
   return hash;
 }
 
-std::string BuildDeviceIndex(std::string_view devices_xml) {
+std::string BuildDeviceIndex(std::string_view devices_xml, const DeviceFileStamp& stamp) {
   const XmlDocument document = XmlDocument::LoadText(devices_xml);
   const XmlElement root = document.Root();
   if (!root) throw Error("devices.xml cannot be indexed: it has no document element.");
@@ -105,7 +121,7 @@ std::string BuildDeviceIndex(std::string_view devices_xml) {
   char hash[17];
   const auto hash_end = std::to_chars(hash, hash + 16, DeviceFileHash(devices_xml), 16).ptr;
   index.append(hash, hash_end);
-  index += '\n' + std::to_string(devices.size()) + '\n';
+  index += '\n' + StampLine(stamp) + std::to_string(devices.size()) + '\n';
   for (std::size_t i = 0; i < devices.size(); ++i) {
     const std::ptrdiff_t start = devices[i].SourceOffset();
     const std::ptrdiff_t end =
@@ -130,7 +146,11 @@ std::optional<DeviceIndex> ParseDeviceIndex(std::string_view text) {
   DeviceIndex index;
   std::size_t count = 0;
   if (!TakeNumber(text, index.file_size, ' ') || !TakeNumber(text, index.file_hash, '\n', 16) ||
-      !TakeNumber(text, count, '\n') || count > text.size()) {
+      !TakeNumber(text, index.file_stamp.modified_ns, ' ') ||
+      !TakeNumber(text, index.file_stamp.changed_ns, ' ') ||
+      !TakeNumber(text, index.file_stamp.inode, ' ') ||
+      !TakeNumber(text, index.file_stamp.device, '\n') || !TakeNumber(text, count, '\n') ||
+      count > text.size()) {
     return std::nullopt;
   }
   index.devices.resize(count);
@@ -151,6 +171,17 @@ std::optional<DeviceIndex> ParseDeviceIndex(std::string_view text) {
   }
   if (!text.empty()) return std::nullopt;
   return index;
+}
+
+std::optional<std::string> RestampDeviceIndex(std::string_view index_text,
+                                              const DeviceFileStamp& stamp) {
+  if (!ParseDeviceIndex(index_text)) return std::nullopt;
+  const auto span = StampLineSpan(index_text);
+  if (!span) return std::nullopt;
+  std::string restamped(index_text.substr(0, span->first));
+  restamped += StampLine(stamp);
+  restamped += index_text.substr(span->second);
+  return restamped;
 }
 
 std::string DeviceIndexPath(const std::string& devices_xml_path) {

@@ -5,53 +5,129 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "platform/error.h"
 
 namespace flashet {
+namespace {
+
+int64_t Nanoseconds(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+DeviceFileStamp StampOf(const struct stat& info) {
+  return DeviceFileStamp{Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim),
+                         static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_dev)};
+}
+
+// A file descriptor, closed on every path out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The file system tells times apart only to its clock's tick: a file changed again in the tick
+// in which the index took its stamp would still show that stamp. So a stamp counts only when the
+// index was written after it (what git calls a racily clean entry otherwise).
+bool StampTrusted(const DeviceIndex& index, const DeviceFileStamp& now, int64_t index_written_ns) {
+  return now == index.file_stamp && now.modified_ns < index_written_ns &&
+         now.changed_ns < index_written_ns;
+}
+
+bool WriteWhole(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Gives the index on disk the file's present stamp, replacing it whole by renaming so that no
+// process ever reads half an index. This only spares the next process the hashing: where the
+// index may not be written (a system-wide install opened by a user), the index kept stays right.
+void TryRestamp(const std::string& index_path, std::string_view index_text, mode_t mode,
+                const DeviceFileStamp& stamp) {
+  const std::optional<std::string> restamped = RestampDeviceIndex(index_text, stamp);
+  if (!restamped) return;
+  const std::string partial = index_path + "." + std::to_string(getpid()) + ".partial";
+  bool written = false;
+  {
+    const Descriptor out(open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (out.get() < 0) return;
+    written = WriteWhole(out.get(), *restamped);
+  }
+  if (!written || std::rename(partial.c_str(), index_path.c_str()) != 0) unlink(partial.c_str());
+}
+
+}  // namespace
 
 // A read-only view of a whole file. Mapping instead of reading spares a fresh process the page
 // faults and the copy of a buffer as large as the file: the pages come from the page cache.
 class IndexedDeviceFile::Mapping {
  public:
-  // Nothing when the file cannot be opened, examined or mapped.
-  static std::unique_ptr<Mapping> Open(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+  // Nothing when the file cannot be opened, examined or mapped. `populate` maps every page at
+  // once, for a file that is about to be read whole.
+  static std::unique_ptr<Mapping> Open(const std::string& path, bool populate = true) {
+    const Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return nullptr;
     struct stat info {};
-    void* address = MAP_FAILED;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      address = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
-                     MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+      return nullptr;
     }
-    close(fd);  // the mapping keeps the file's pages
+    void* address = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                         MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd.get(), 0);
     if (address == MAP_FAILED) return nullptr;
-    return std::unique_ptr<Mapping>(
-        new Mapping(static_cast<const char*>(address), static_cast<std::size_t>(info.st_size)));
+    // The mapping keeps the file's pages once the descriptor is closed.
+    return std::unique_ptr<Mapping>(new Mapping(static_cast<const char*>(address), info));
   }
-  ~Mapping() { munmap(const_cast<char*>(data_), size_); }
+  ~Mapping() { munmap(const_cast<char*>(data_), Text().size()); }
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;
 
-  std::string_view Text() const { return {data_, size_}; }
+  std::string_view Text() const { return {data_, static_cast<std::size_t>(info_.st_size)}; }
+  const struct stat& Info() const { return info_; }
 
  private:
-  Mapping(const char* data, std::size_t size) : data_(data), size_(size) {}
+  Mapping(const char* data, const struct stat& info) : data_(data), info_(info) {}
   const char* data_;
-  std::size_t size_;
+  struct stat info_;
 };
 
+std::optional<DeviceFileStamp> ReadDeviceFileStamp(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return StampOf(info);
+}
+
 std::unique_ptr<IndexedDeviceFile> IndexedDeviceFile::TryOpen(const std::string& path) {
-  const std::unique_ptr<Mapping> index_file = Mapping::Open(DeviceIndexPath(path));
+  const std::string index_path = DeviceIndexPath(path);
+  const std::unique_ptr<Mapping> index_file = Mapping::Open(index_path);
   if (!index_file) return nullptr;
   std::optional<DeviceIndex> index = ParseDeviceIndex(index_file->Text());
   if (!index) return nullptr;
-  std::unique_ptr<Mapping> devices = Mapping::Open(path);
-  if (!devices || devices->Text().size() != index->file_size ||
-      DeviceFileHash(devices->Text()) != index->file_hash) {
-    return nullptr;
+  // The stamp is taken from the very file that is mapped, so nothing can slip in between.
+  const std::optional<DeviceFileStamp> seen = ReadDeviceFileStamp(path);
+  const bool trusted =
+      seen && StampTrusted(*index, *seen, Nanoseconds(index_file->Info().st_mtim));
+  std::unique_ptr<Mapping> devices = Mapping::Open(path, /*populate=*/!trusted);
+  if (!devices || devices->Text().size() != index->file_size) return nullptr;
+  const DeviceFileStamp mapped = StampOf(devices->Info());
+  if (!trusted || mapped != *seen) {
+    if (DeviceFileHash(devices->Text()) != index->file_hash) return nullptr;
+    TryRestamp(index_path, index_file->Text(), index_file->Info().st_mode & 0777, mapped);
   }
   return std::unique_ptr<IndexedDeviceFile>(
       new IndexedDeviceFile(path, std::move(devices), *std::move(index)));

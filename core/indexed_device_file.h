@@ -1,7 +1,10 @@
 #pragma once
 // A devices.xml served through its index (core/device_index.h): the file is mapped, never
 // copied, and a device element is parsed only when it is first asked for, then kept for the
-// life of this object. Opening checks that the index names exactly the file beside it.
+// life of this object. Opening checks that the index names exactly the file beside it: while
+// the file shows the stamp the index keeps, and the index was written after that stamp, the
+// file is trusted unread; otherwise its bytes are hashed, and when they still match, the index
+// is given the file's new stamp where it may be rewritten, so the next process trusts it again.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +16,10 @@
 #include "core/xml_tree.h"
 
 namespace flashet {
+
+// The stamp of the file at `path` as the file system shows it now; nothing when it cannot be
+// examined.
+std::optional<DeviceFileStamp> ReadDeviceFileStamp(const std::string& path);
 
 class IndexedDeviceFile {
  public:

@@ -39,6 +39,12 @@
 
 #include <stdint.h>
 
+/* The version of this header; FlashetLibVersion() gives that of the library actually loaded. */
+#define FLASHET_LIB_VERSION_MAJOR 0
+#define FLASHET_LIB_VERSION_MINOR 1
+#define FLASHET_LIB_VERSION_PATCH 0
+#define FLASHET_LIB_VERSION "0.1.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -64,6 +70,11 @@ uint8_t MCS_WriteEEPROM(const char* file_name, ProgressProc progress);
 /* The whole memory to an Intel HEX file; no file is written when the read fails. */
 uint8_t MCS_ReadFlash(const char* file_name, ProgressProc progress);
 uint8_t MCS_ReadEEPROM(const char* file_name, ProgressProc progress);
+/* The chip against an Intel HEX or AVR ELF file, over the file's length: 1 when equal; 0 when
+ * they differ (the first difference is reported, kind 1: "Flash memory content (0x03) differs
+ * from file content (0x0C) at address 0x2."), or the file or the chip could not be read. */
+uint8_t MCS_VerifyFlash(const char* file_name, ProgressProc progress);
+uint8_t MCS_VerifyEEPROM(const char* file_name, ProgressProc progress);
 uint8_t MCS_ChipErase(void);
 uint8_t MCS_WriteLockBits(uint32_t lock);
 uint8_t MCS_ReadLockBits(uint8_t* lock);
@@ -82,6 +93,10 @@ int32_t ShowProgrammerFormModal(const char* flash_file, const char* eeprom_file,
 /* Writes a flash file with its own progress window; problems are shown in message boxes. */
 void QuickWriteFlash(const char* file_name, uint32_t erase, uint32_t verify,
                      const char* device_name);
+
+/* "major.minor.patch" of the loaded library, a static text never to be freed; may be called at
+ * any time, from any thread, and is never refused. */
+const char* FlashetLibVersion(void);
 
 /* Exported for the IDE plug-in and older callers; they do nothing with their arguments. */
 void SetMessageProc(MessageProc proc);

@@ -9,6 +9,16 @@
 
 namespace flashet::lib {
 
+bool OutputsGiven(const char* export_name, std::initializer_list<const void*> outputs) {
+  for (const void* output : outputs) {
+    if (output == nullptr) {
+      Message(std::string(export_name) + " was given a NULL pointer for a result!", kMessageError);
+      return false;
+    }
+  }
+  return true;
+}
+
 void ReportEscapedError() noexcept {
   try {
     try {

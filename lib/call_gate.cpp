@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/link.h"
+#include "lib/own_core.h"
 
 namespace flashet::lib {
 namespace {
@@ -45,7 +46,9 @@ ExportCall::ExportCall(CallKind kind) : kind_(kind) {
   MessageProcType host_proc = nullptr;
   {
     std::unique_lock<std::mutex> lock(gate.mutex);
-    if (gate.owner && *gate.owner != self &&
+    if (const char* foreign = ForeignCoreRefusal()) {
+      refusal = foreign;
+    } else if (gate.owner && *gate.owner != self &&
         (kind == CallKind::kWindow || gate.window_depth > 0)) {
       refusal = kProgrammerBusyMessage;
     } else if (kind == CallKind::kWindow && gate.window_thread && *gate.window_thread != self) {

@@ -9,6 +9,7 @@
 //     report into a window that belongs to another thread);
 //   - window calls come from one thread: the first thread that made a window in the process;
 //     one from any other thread is refused;
+//   - a library running over another install tree's core refuses every call (lib/own_core.h);
 //   - a call from the thread that is running an export (a host's message routine or a pumped
 //     window event calling back in) is let through; the core refuses a nested chip operation.
 // A refusal is reported, kind 1, to the routine the host installed last with MCS_SetMessageProc

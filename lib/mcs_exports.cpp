@@ -12,11 +12,13 @@
 #include "lib/exported_api.h"
 #include "lib/boundary.h"
 #include "lib/call_gate.h"
+#include "lib/database_reasons.h"
 #include "lib/memory_file_transfers.h"
 
 using flashet::lib::ByteArgument;
 using flashet::lib::CallKind;
 using flashet::lib::ExportCall;
+using flashet::lib::OutputsGiven;
 using flashet::lib::TextArgument;
 
 namespace {
@@ -53,18 +55,20 @@ char* LibraryOwnedText(const std::string& text) {
 extern "C" {
 
 void MCS_SetMessageProc(MessageProc proc) {
-  OperationCall([&] {
-    flashet::SetMessageProc(proc);
-    flashet::lib::RememberHostMessageProc(proc);
-  });
+  // Remembered first, so that even a refused call leaves the host its routine for refusals.
+  flashet::lib::RememberHostMessageProc(proc);
+  OperationCall([&] { flashet::SetMessageProc(proc); });
 }
 
 uint8_t MCS_OpenMCLibrary(void) {
-  return Operation([] { return flashet::OpenMCLibrary(); });
+  return Operation([] { return flashet::lib::OpenDatabaseSayingWhy(); });
 }
 
 void MCS_GetDeviceName(char** name) {
-  if (name == nullptr) return;
+  if (name == nullptr) {
+    OperationCall([] { OutputsGiven("MCS_GetDeviceName", {nullptr}); });
+    return;
+  }
   std::free(*name);
   *name = nullptr;
   OperationCall([&] { *name = LibraryOwnedText(flashet::GetDeviceName()); });
@@ -80,7 +84,7 @@ uint8_t MCS_FindDeviceBySignature(uint32_t b1, uint32_t b2, uint32_t b3) {
 }
 
 uint8_t MCS_FindDeviceByName(const char* name) {
-  return Operation([&] { return flashet::FindDeviceByName(TextArgument(name)); });
+  return Operation([&] { return flashet::lib::FindDeviceByNameSayingWhy(name); });
 }
 
 uint8_t MCS_WriteFlash(const char* file_name, ProgressProc progress) {
@@ -111,6 +115,20 @@ uint8_t MCS_ReadEEPROM(const char* file_name, ProgressProc progress) {
   });
 }
 
+uint8_t MCS_VerifyFlash(const char* file_name, ProgressProc progress) {
+  return Operation([&] {
+    return flashet::lib::VerifyMemoryFile(flashet::Memory::kFlash, TextArgument(file_name),
+                                          progress);
+  });
+}
+
+uint8_t MCS_VerifyEEPROM(const char* file_name, ProgressProc progress) {
+  return Operation([&] {
+    return flashet::lib::VerifyMemoryFile(flashet::Memory::kEEPROM, TextArgument(file_name),
+                                          progress);
+  });
+}
+
 uint8_t MCS_ChipErase(void) {
   return Operation([] { return flashet::EraseChip(true); });
 }
@@ -122,8 +140,10 @@ uint8_t MCS_WriteLockBits(uint32_t lock) {
 uint8_t MCS_ReadLockBits(uint8_t* lock) {
   return Operation([&] {
     uint8_t value = 0;
-    if (!flashet::ReadLockByte(value, true)) return false;
-    if (lock != nullptr) *lock = value;
+    if (!OutputsGiven("MCS_ReadLockBits", {lock}) || !flashet::ReadLockByte(value, true)) {
+      return false;
+    }
+    *lock = value;
     return true;
   });
 }
@@ -137,13 +157,13 @@ uint8_t MCS_WriteFuseBits(uint32_t low, uint32_t high, uint32_t extended) {
 
 uint8_t MCS_ReadFuseBits(uint8_t* low, uint8_t* high, uint8_t* extended) {
   return Operation([&] {
+    if (!OutputsGiven("MCS_ReadFuseBits", {low, high, extended})) return false;
     // Bytes the device lacks keep what the caller's variables held.
-    uint8_t values[3] = {low != nullptr ? *low : uint8_t{0}, high != nullptr ? *high : uint8_t{0},
-                         extended != nullptr ? *extended : uint8_t{0}};
+    uint8_t values[3] = {*low, *high, *extended};
     if (!flashet::ReadFuseBytes(values[0], values[1], values[2], true)) return false;
-    if (low != nullptr) *low = values[0];
-    if (high != nullptr) *high = values[1];
-    if (extended != nullptr) *extended = values[2];
+    *low = values[0];
+    *high = values[1];
+    *extended = values[2];
     return true;
   });
 }
@@ -151,10 +171,12 @@ uint8_t MCS_ReadFuseBits(uint8_t* low, uint8_t* high, uint8_t* extended) {
 uint8_t MCS_ReadSignature(uint8_t* b1, uint8_t* b2, uint8_t* b3) {
   return Operation([&] {
     flashet::Signature signature{};
-    if (!flashet::ReadSignature(signature)) return false;
-    if (b1 != nullptr) *b1 = signature[0];
-    if (b2 != nullptr) *b2 = signature[1];
-    if (b3 != nullptr) *b3 = signature[2];
+    if (!OutputsGiven("MCS_ReadSignature", {b1, b2, b3}) || !flashet::ReadSignature(signature)) {
+      return false;
+    }
+    *b1 = signature[0];
+    *b2 = signature[1];
+    *b3 = signature[2];
     return true;
   });
 }

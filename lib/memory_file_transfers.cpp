@@ -38,6 +38,11 @@ bool WriteMemoryFile(Memory memory, const std::string& file_name, ProgressProcTy
   return ReportingFileErrors([&] { return WriteMemoryFromFile(job); });
 }
 
+bool VerifyMemoryFile(Memory memory, const std::string& file_name, ProgressProcType progress) {
+  const MemoryJob job = CallerJob(memory, file_name, progress);
+  return ReportingFileErrors([&] { return VerifyMemoryWithFile(job); });
+}
+
 bool ReadMemoryFile(Memory memory, const std::string& file_name, ProgressProcType progress) {
   const MemoryJob job = CallerJob(memory, file_name, progress);
   return ReportingFileErrors([&] { return ReadMemoryToFile(job); });

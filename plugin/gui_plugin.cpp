@@ -7,6 +7,7 @@
 
 #include "platform/com/bstr_text.h"
 #include "platform/com/result_guard.h"
+#include "plugin/host_text.h"
 #include "plugin/library_call.h"
 #include "plugin/message_box.h"
 #include "plugin/server_lifetime.h"
@@ -72,6 +73,8 @@ HRESULT GuiPlugin::GetSetup(BSTR* xml) {
 HRESULT GuiPlugin::ExecuteCommand(std::int32_t command) {
   try {
     RunCommand(command);
+  } catch (const RefusedHostText& refused) {
+    ShowOkMessage(refused.what());
   } catch (const TextAllocationFailed&) {
     ReportAllocationFailure();
   } catch (const std::bad_alloc&) {

@@ -112,6 +112,11 @@ HRESULT GuiPlugin::InvokeMember(DISPID member, const com::IID& iid, com::LCID, s
   if (!(iid == com::IID_NULL)) return com::DISP_E_UNKNOWNINTERFACE;
   const com::DISPPARAMS none{nullptr, nullptr, 0, 0};
   const com::DISPPARAMS& arguments = parameters != nullptr ? *parameters : none;
+  // A host's DISPPARAMS is trusted no further than its counts: arrays they promise must be
+  // there, and no more names than arguments.
+  if (arguments.cArgs != 0 && arguments.rgvarg == nullptr) return com::E_POINTER;
+  if (arguments.cNamedArgs != 0 && arguments.rgdispidNamedArgs == nullptr) return com::E_POINTER;
+  if (arguments.cNamedArgs > arguments.cArgs) return com::E_INVALIDARG;
   if (arguments.cNamedArgs != 0) return com::DISP_E_PARAMNOTOPTIONAL;
   auto expect = [&arguments](std::uint32_t count) { return arguments.cArgs == count; };
   auto mismatch = [argument_error, &arguments](std::uint32_t position) {

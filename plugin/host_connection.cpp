@@ -4,6 +4,7 @@
 
 #include "platform/com/bstr_text.h"
 #include "plugin/host_abi.h"
+#include "plugin/host_text.h"
 
 namespace flashet::plugin {
 namespace {
@@ -69,7 +70,7 @@ std::optional<std::string> PartNameOf(void* document) {
   const HRESULT read =
       TableEntry<HRESULT, BSTR*>(node.get(), kXmlNodeTextEntry)(node.get(), text.Receive());
   if (com::Failed(read)) return std::nullopt;
-  return com::Utf8FromBstr(text.get());
+  return RequireNoNul(com::Utf8FromBstr(text.get()), "part name");
 }
 
 std::optional<std::string> HostConnection::Setting(const char* section, const char* key) const {
@@ -87,8 +88,10 @@ std::optional<std::string> HostConnection::Setting(const char* section, const ch
 std::optional<std::string> HostConnection::HexFileName() const {
   const std::optional<std::string> object_file = Setting("CODE_CREATION", "ObjectFile");
   if (!object_file) return std::nullopt;
+  RequireNoNul(*object_file, "object file name");
   const std::optional<std::string> save_folder = Setting("CODE_CREATION", "SaveFolder");
   if (!save_folder) return std::nullopt;
+  RequireNoNul(*save_folder, "output folder");
   const std::optional<std::string> hex_file = HexFileNameFor(*object_file, *save_folder);
   // A build that made no HEX file still has its ELF executable, which the library programs alike.
   const std::string elf_file = *save_folder + *object_file;

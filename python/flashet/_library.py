@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import weakref
 from pathlib import Path
 from typing import Callable, NamedTuple, Optional
 
@@ -41,6 +42,8 @@ _PROTOTYPES: dict[str, tuple[list, object]] = {
     "MCS_WriteEEPROM": ([ctypes.c_char_p, PROGRESS_PROC], _BOOLEAN),
     "MCS_ReadFlash": ([ctypes.c_char_p, PROGRESS_PROC], _BOOLEAN),
     "MCS_ReadEEPROM": ([ctypes.c_char_p, PROGRESS_PROC], _BOOLEAN),
+    "MCS_VerifyFlash": ([ctypes.c_char_p, PROGRESS_PROC], _BOOLEAN),
+    "MCS_VerifyEEPROM": ([ctypes.c_char_p, PROGRESS_PROC], _BOOLEAN),
     "MCS_ChipErase": ([], _BOOLEAN),
     "MCS_WriteLockBits": ([ctypes.c_uint32], _BOOLEAN),
     "MCS_ReadLockBits": ([_BYTE_OUT], _BOOLEAN),
@@ -48,12 +51,14 @@ _PROTOTYPES: dict[str, tuple[list, object]] = {
     "MCS_ReadFuseBits": ([_BYTE_OUT] * 3, _BOOLEAN),
     "MCS_ReadSignature": ([_BYTE_OUT] * 3, _BOOLEAN),
     "MCS_SetSPIFreq": ([ctypes.c_int32], _BOOLEAN),
+    "FlashetLibVersion": ([], ctypes.c_char_p),
 }
 
 
 class Library:
-    """FlashetLib.so loaded once per path; its state (device database, current device,
-    message routine) is process-wide, so one Programmer at a time may use it."""
+    """FlashetLib.so loaded once per path. Its state (device database, current device, message
+    routine) is process-wide, so one Programmer at a time owns it. The library holds its owner
+    weakly: an owner dropped without close() no longer holds it once collected."""
 
     _loaded: dict[Path, "Library"] = {}
 
@@ -64,10 +69,9 @@ class Library:
             function = getattr(self.cdll, name)
             function.argtypes = arguments
             function.restype = result
-        self.in_use = False
         # The library owns the text and releases it when the same variable comes back.
         self.device_name = ctypes.c_char_p()
-        self._listener: Optional[Callable[[Message], None]] = None
+        self._owner: Optional[weakref.ReferenceType] = None
         # Kept here for as long as the library may call it.
         self._message_proc = MESSAGE_PROC(self._hear)
 
@@ -80,12 +84,33 @@ class Library:
             cls._loaded[path] = cls(path)
         return cls._loaded[path]
 
-    def _hear(self, text: Optional[bytes], kind: int, line_end: int) -> None:
-        if self._listener is not None:
-            decoded = (text or b"").decode("utf-8", errors="replace")
-            self._listener(Message(decoded, kind, bool(line_end)))
+    def version(self) -> str:
+        return (self.cdll.FlashetLibVersion() or b"").decode("ascii")
 
-    def listen(self, listener: Optional[Callable[[Message], None]]) -> None:
-        """Sends every message to listener (None: the library discards them)."""
-        self._listener = listener
-        self.cdll.MCS_SetMessageProc(self._message_proc if listener else MESSAGE_PROC())
+    def owner(self) -> Optional[object]:
+        """The Programmer that holds the library, while it lives and has not closed."""
+        return self._owner() if self._owner is not None else None
+
+    def take(self, owner: object) -> bool:
+        """Makes owner the holder and routes the messages to its hear(message); False when
+        another live owner holds the library."""
+        current = self.owner()
+        if current is not None and current is not owner:
+            return False
+        self._owner = weakref.ref(owner)
+        self.cdll.MCS_SetMessageProc(self._message_proc)
+        return True
+
+    def release(self, owner: object) -> None:
+        """Lets the library go when owner holds it; its messages are discarded from then on."""
+        if self.owner() is owner:
+            self._owner = None
+            self.cdll.MCS_SetMessageProc(MESSAGE_PROC())
+
+    def _hear(self, text: Optional[bytes], kind: int, line_end: int) -> None:
+        # Nothing may escape into ctypes, which would print it and drop it: the owner's hear()
+        # keeps whatever its listener raises for the call in progress.
+        owner = self.owner()
+        if owner is not None:
+            decoded = (text or b"").decode("utf-8", errors="replace")
+            owner.hear(Message(decoded, kind, bool(line_end)))  # type: ignore[attr-defined]

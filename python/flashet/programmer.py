@@ -4,40 +4,23 @@ from __future__ import annotations
 import ctypes
 import os
 import tempfile
+import threading
 from pathlib import Path
 from types import TracebackType
 from typing import Callable, NamedTuple, Optional, Union
 
 from . import _intel_hex
+from ._interrupt import DeferredInterrupt
 from ._library import PROGRESS_PROC, Library, Message, default_library_path
+from .errors import FlashetError, error_for
 
-#: Bytes, or the path of an Intel HEX file (or an AVR ELF executable, where the library reads one).
+#: Bytes, or the path of an Intel HEX file or an AVR ELF executable (read by the library).
 Image = Union[bytes, bytearray, memoryview, str, "os.PathLike[str]"]
 
 #: ISP clock index -> clock in kHz.
 CLOCKS_KHZ = {0: 1, 1: 5, 2: 50, 3: 100, 4: 280, 5: 560, 6: 1120}
 
-
-class FlashetError(Exception):
-    """An operation failed. str() gives the library's error texts; .messages holds every
-    message the library sent during the operation."""
-
-    def __init__(self, operation: str, messages: list[Message]) -> None:
-        self.operation = operation
-        self.messages = messages
-        errors = [message.text for message in messages if message.kind == 1 and message.text]
-        super().__init__(" ".join(errors) if errors else f"{operation} failed.")
-
-
-class VerificationError(FlashetError):
-    """The chip's memory differs from the image: .address, .chip_byte and .image_byte give
-    the first difference."""
-
-    def __init__(self, memory: str, address: int, chip_byte: int, image_byte: int) -> None:
-        self.address, self.chip_byte, self.image_byte = address, chip_byte, image_byte
-        text = (f"{memory} memory content (0x{chip_byte:02X}) differs from file content "
-                f"(0x{image_byte:02X}) at address 0x{address:X}.")
-        super().__init__(f"verify {memory.lower()}", [Message(text, 1, True)])
+_PROGRAMMER_VARIABLE = "FLASHET_PROGRAMMER"
 
 
 class Fuses(NamedTuple):
@@ -51,68 +34,105 @@ class Fuses(NamedTuple):
 ProgressCallback = Callable[[int], None]
 
 
+class _Call:
+    """What one library call collects: its messages, and the first exception a callback of the
+    script raised during it (re-raised once the library has returned)."""
+
+    def __init__(self) -> None:
+        self.messages: list[Message] = []
+        self.raised: Optional[BaseException] = None
+
+    def keep(self, problem: BaseException) -> None:
+        if self.raised is None:
+            self.raised = problem
+
+
 class Programmer:
     """The programmer and the chip in its socket.
 
-    Opening loads FlashetLib.so (``library``, else FLASHET_LIBPATH's, else the installed
-    one) and its device database, then selects ``device`` by name or, without one, identifies
-    the chip by its signature. Each operation opens the USB programmer and closes it again;
-    nothing stays connected between calls. A failure raises FlashetError with the library's
-    own texts. The library's state is process-wide: one Programmer may be open at a time, used
-    from one thread.
+    Use it in a ``with`` block, which closes it however the block ends::
 
-    >>> with Programmer("ATmega328P") as programmer:
-    ...     programmer.erase()
-    ...     programmer.write_flash("blink.hex")
-    ...     programmer.verify_flash("blink.hex")
+        with Programmer("ATmega328P") as programmer:
+            programmer.erase()
+            programmer.write_flash("blink.hex")
+            programmer.verify_flash("blink.hex")
+
+    Opening loads FlashetLib.so (``library``, else FLASHET_LIBPATH's, else the installed one)
+    and its device database, then selects ``device`` by name or, without one, identifies the
+    chip by its signature. Each operation opens the USB programmer and closes it again; nothing
+    stays connected between calls. A failure raises FlashetError (or the subclass naming its
+    cause) with the library's own texts.
+
+    The library's state is process-wide: one Programmer may be open at a time. One that is
+    dropped without close() lets the next one open once it is collected. Calls from several
+    threads run one after the other, each with its own messages.
     """
 
     def __init__(self, device: Optional[str] = None, *, clock: Optional[int] = None,
                  library: Union[str, "os.PathLike[str]", None] = None,
+                 programmer: Optional[str] = None,
                  on_message: Optional[Callable[[Message], None]] = None) -> None:
         """device: the device name (letter case ignored), or None to identify the chip.
         clock: an ISP clock index 0..6 (see CLOCKS_KHZ) to set when opening.
-        on_message: called with every message of the library, for a log."""
+        programmer: the USB serial number or device path of the programmer to use (see
+        list_programmers()); None: FLASHET_PROGRAMMER's, else the first one attached.
+        on_message: called with every message of the library, for a log; an exception it
+        raises is raised by the call during which it came."""
         self._wanted_device = device
         self._wanted_clock = clock
         self._library_path = Path(library) if library is not None else None
+        self._programmer = programmer
         self._on_message = on_message
         self._library: Optional[Library] = None
-        self._heard: list[Message] = []
+        self._previous_programmer: Optional[str] = None
+        self._lock = threading.RLock()
+        self._calls: list[_Call] = []
 
     # -- opening and closing ------------------------------------------------------------------
 
     def open(self) -> "Programmer":
         """Loads the library and the device database and selects the device."""
-        if self._library is not None:
+        with self._lock:
+            if self._library is not None:
+                return self
+            library = Library.load(self._library_path or default_library_path())
+            if not library.take(self):
+                raise FlashetError("open", [Message(
+                    "Another Programmer of this process is open; close it first.", 1, True)])
+            self._library = library
+            if self._programmer is not None:
+                self._previous_programmer = os.environ.get(_PROGRAMMER_VARIABLE)
+                os.environ[_PROGRAMMER_VARIABLE] = self._programmer
+            try:
+                self._call("open the device database", library.cdll.MCS_OpenMCLibrary)
+                if self._wanted_device is not None:
+                    self.select(self._wanted_device)
+                else:
+                    self.identify()
+                if self._wanted_clock is not None:
+                    self.set_clock(self._wanted_clock)
+            except BaseException:
+                self.close()
+                raise
             return self
-        library = Library.load(self._library_path or default_library_path())
-        if library.in_use:
-            raise FlashetError("open", [Message(
-                "Another Programmer of this process is open; close it first.", 1, True)])
-        library.in_use = True
-        self._library = library
-        library.listen(self._hear)
-        try:
-            self._call("open the device database", library.cdll.MCS_OpenMCLibrary)
-            if self._wanted_device is not None:
-                self.select(self._wanted_device)
-            else:
-                self.identify()
-            if self._wanted_clock is not None:
-                self.set_clock(self._wanted_clock)
-        except BaseException:
-            self.close()
-            raise
-        return self
 
     def close(self) -> None:
         """Stops listening to the library's messages and lets another Programmer open."""
-        if self._library is None:
-            return
-        self._library.listen(None)
-        self._library.in_use = False
-        self._library = None
+        with self._lock:
+            if self._library is None:
+                return
+            self._library.release(self)
+            self._library = None
+            if self._programmer is not None:
+                if self._previous_programmer is None:
+                    os.environ.pop(_PROGRAMMER_VARIABLE, None)
+                else:
+                    os.environ[_PROGRAMMER_VARIABLE] = self._previous_programmer
+
+    def __del__(self) -> None:
+        # A REPL or notebook that drops an open Programmer must not lock the process out.
+        if getattr(self, "_library", None) is not None:
+            self.close()
 
     def __enter__(self) -> "Programmer":
         return self.open()
@@ -126,15 +146,18 @@ class Programmer:
     @property
     def device(self) -> str:
         """The name of the selected device, as the device database spells it."""
-        library = self._open_library()
-        library.cdll.MCS_GetDeviceName(ctypes.byref(library.device_name))
-        return (library.device_name.value or b"").decode("utf-8", errors="replace")
+        with self._lock:
+            library = self._open_library()
+            library.cdll.MCS_GetDeviceName(ctypes.byref(library.device_name))
+            return (library.device_name.value or b"").decode("utf-8", errors="replace")
 
     def select(self, name: str) -> str:
-        """Selects the device of this name (letter case ignored) without reading the chip."""
-        self._call(f"select {name}", self._open_library().cdll.MCS_FindDeviceByName,
-                   name.encode("utf-8"))
-        return self.device
+        """Selects the device of this name (letter case ignored) without reading the chip;
+        DeviceNotFoundError when the database has none of that name."""
+        with self._lock:
+            self._call(f"select {name}", self._open_library().cdll.MCS_FindDeviceByName,
+                       name.encode("utf-8"))
+            return self.device
 
     def read_signature(self) -> bytes:
         """The chip's three signature bytes."""
@@ -145,10 +168,11 @@ class Programmer:
 
     def identify(self) -> str:
         """Reads the chip's signature, selects the device it names and returns its name."""
-        signature = self.read_signature()
-        self._call("identify the chip", self._open_library().cdll.MCS_FindDeviceBySignature,
-                   *signature)
-        return self.device
+        with self._lock:
+            signature = self.read_signature()
+            self._call("identify the chip",
+                       self._open_library().cdll.MCS_FindDeviceBySignature, *signature)
+            return self.device
 
     def set_clock(self, index: int) -> None:
         """Sets the ISP clock (0..6, see CLOCKS_KHZ); the programmer keeps it."""
@@ -165,30 +189,32 @@ class Programmer:
     def write_flash(self, image: Image, *, progress: Optional[ProgressCallback] = None) -> None:
         """Writes image into the flash from address 0. The chip is not erased first: call
         erase() before, as writing can only clear bits."""
-        self._write("Flash", self._open_library().cdll.MCS_WriteFlash, image, progress)
+        self._with_file("write flash", "MCS_WriteFlash", image, progress)
 
     def write_eeprom(self, image: Image, *, progress: Optional[ProgressCallback] = None) -> None:
         """Writes image into the EEPROM from address 0."""
-        self._write("EEPROM", self._open_library().cdll.MCS_WriteEEPROM, image, progress)
+        self._with_file("write eeprom", "MCS_WriteEEPROM", image, progress)
 
     def read_flash(self, path: Union[str, "os.PathLike[str]", None] = None, *,
                    progress: Optional[ProgressCallback] = None) -> bytes:
         """The whole flash; also saved as an Intel HEX file at path when one is given."""
-        return self._read("Flash", self._open_library().cdll.MCS_ReadFlash, path, progress)
+        return self._read("flash", "MCS_ReadFlash", path, progress)
 
     def read_eeprom(self, path: Union[str, "os.PathLike[str]", None] = None, *,
                     progress: Optional[ProgressCallback] = None) -> bytes:
         """The whole EEPROM; also saved as an Intel HEX file at path when one is given."""
-        return self._read("EEPROM", self._open_library().cdll.MCS_ReadEEPROM, path, progress)
+        return self._read("eeprom", "MCS_ReadEEPROM", path, progress)
 
-    def verify_flash(self, image: Image) -> None:
+    def verify_flash(self, image: Image, *,
+                     progress: Optional[ProgressCallback] = None) -> None:
         """Raises VerificationError at the first byte where the flash differs from image
-        (bytes or an Intel HEX file)."""
-        self._verify("Flash", self.read_flash(), image)
+        (bytes, or an Intel HEX or ELF file), over the image's length."""
+        self._with_file("verify flash", "MCS_VerifyFlash", image, progress)
 
-    def verify_eeprom(self, image: Image) -> None:
+    def verify_eeprom(self, image: Image, *,
+                      progress: Optional[ProgressCallback] = None) -> None:
         """Raises VerificationError at the first byte where the EEPROM differs from image."""
-        self._verify("EEPROM", self.read_eeprom(), image)
+        self._with_file("verify eeprom", "MCS_VerifyEEPROM", image, progress)
 
     # -- fuse and lock bytes --------------------------------------------------------------------
 
@@ -226,57 +252,62 @@ class Programmer:
                 "The Programmer is not open; use it in a with block or call open().", 1, True)])
         return self._library
 
-    def _hear(self, message: Message) -> None:
-        self._heard.append(message)
+    def hear(self, message: Message) -> None:
+        """The library's routine for this Programmer's messages (called by the library)."""
+        call = self._calls[-1] if self._calls else None
+        if call is not None:
+            call.messages.append(message)
         if self._on_message is not None:
-            self._on_message(message)
+            try:
+                self._on_message(message)
+            except BaseException as problem:  # re-raised once the library returned
+                if call is None:
+                    raise
+                call.keep(problem)
 
     def _call(self, operation: str, function: Callable[..., int], *arguments: object,
-              progress: Optional[ProgressCallback] = None) -> None:
-        """Calls an export that gives a Boolean result; raises FlashetError with the messages
-        it sent when the result is 0, or the progress callable's own exception."""
-        self._heard = []
-        raised: list[BaseException] = []
+              progress: Optional[ProgressCallback] = None, image: Optional[str] = None) -> None:
+        """Calls an export that gives a Boolean result. Raises what a callback raised during the
+        call, KeyboardInterrupt for a Ctrl+C during it, or the FlashetError its messages
+        describe when the result is 0."""
+        with self._lock:
+            call = _Call()
 
-        def report(percent: int) -> None:
-            if progress is not None and not raised:
-                try:
-                    progress(int(percent))
-                except BaseException as problem:  # re-raised once the library returned
-                    raised.append(problem)
+            def report(percent: int) -> None:
+                if progress is not None and call.raised is None:
+                    try:
+                        progress(int(percent))
+                    except BaseException as problem:  # re-raised once the library returned
+                        call.keep(problem)
 
-        if function.argtypes and function.argtypes[-1] is PROGRESS_PROC:
-            callback = PROGRESS_PROC(report) if progress is not None else PROGRESS_PROC()
-            arguments = (*arguments, callback)
-        succeeded = function(*arguments) == 1
-        if raised:
-            raise raised[0]
-        if not succeeded:
-            raise FlashetError(operation, self._heard)
+            if function.argtypes and function.argtypes[-1] is PROGRESS_PROC:
+                callback = PROGRESS_PROC(report) if progress is not None else PROGRESS_PROC()
+                arguments = (*arguments, callback)
+            self._calls.append(call)
+            try:
+                with DeferredInterrupt():
+                    succeeded = function(*arguments) == 1
+            finally:
+                self._calls.pop()
+            if call.raised is not None:
+                raise call.raised
+            if not succeeded:
+                raise error_for(operation, call.messages, image)
 
-    def _write(self, memory: str, function: Callable[..., int], image: Image,
-               progress: Optional[ProgressCallback]) -> None:
+    def _with_file(self, operation: str, export: str, image: Image,
+                   progress: Optional[ProgressCallback]) -> None:
+        function = getattr(self._open_library().cdll, export)
         with _image_file(image) as path:
-            self._call(f"write {memory.lower()}", function, os.fsencode(path), progress=progress)
+            self._call(operation, function, os.fsencode(path), progress=progress,
+                       image=os.fspath(path))
 
-    def _read(self, memory: str, function: Callable[..., int],
-              path: Union[str, "os.PathLike[str]", None],
+    def _read(self, memory: str, export: str, path: Union[str, "os.PathLike[str]", None],
               progress: Optional[ProgressCallback]) -> bytes:
-        if path is not None:
-            self._call(f"read {memory.lower()}", function, os.fsencode(path), progress=progress)
-            return _intel_hex.read(path)
-        with tempfile.TemporaryDirectory(prefix="flashet-") as folder:
-            file = Path(folder) / f"{memory.lower()}.hex"
-            self._call(f"read {memory.lower()}", function, os.fsencode(file), progress=progress)
-            return _intel_hex.read(file)
-
-    @staticmethod
-    def _verify(memory: str, chip: bytes, image: Image) -> None:
-        expected = _image_bytes(image)
-        for address, wanted in enumerate(expected):
-            actual = chip[address] if address < len(chip) else 0xFF
-            if actual != wanted:
-                raise VerificationError(memory, address, actual, wanted)
+        with self._lock:
+            function = getattr(self._open_library().cdll, export)
+            with _output_file(path, memory) as file:
+                self._call(f"read {memory}", function, os.fsencode(file), progress=progress)
+                return _intel_hex.read_library_output(file)
 
 
 def _check_byte(value: int) -> None:
@@ -284,14 +315,8 @@ def _check_byte(value: int) -> None:
         raise ValueError(f"{value} is not a byte (0 to 255)")
 
 
-def _image_bytes(image: Image) -> bytes:
-    if isinstance(image, (bytes, bytearray, memoryview)):
-        return bytes(image)
-    return _intel_hex.read(image)
-
-
 class _image_file:
-    """The image as a file the library can load: a path as given, bytes in a temporary HEX file."""
+    """The image as a file the library loads: a path as given, bytes through a temporary HEX."""
 
     def __init__(self, image: Image) -> None:
         self._image = image
@@ -308,3 +333,22 @@ class _image_file:
     def __exit__(self, *_: object) -> None:
         if self._folder is not None:
             self._folder.cleanup()
+
+
+class _output_file:
+    """Where the library saves a memory: the caller's path, or a temporary file."""
+
+    def __init__(self, path: Union[str, "os.PathLike[str]", None], memory: str) -> None:
+        self._path, self._memory = path, memory
+        self._folder: Optional[tempfile.TemporaryDirectory[str]] = None
+
+    def __enter__(self) -> Union[str, "os.PathLike[str]"]:
+        if self._path is not None:
+            return self._path
+        self._folder = tempfile.TemporaryDirectory(prefix="flashet-")
+        return Path(self._folder.name) / f"{self._memory}.hex"
+
+    def __exit__(self, *_: object) -> None:
+        if self._folder is not None:
+            self._folder.cleanup()
+

@@ -1,4 +1,5 @@
-"""The module's own Intel HEX writer and reader, which carry bytes to and from the library."""
+"""The module's one small HEX writer and its reading of what the library saved: bytes go out
+and come back exactly, and nothing but the library's own records is accepted."""
 from __future__ import annotations
 
 from pathlib import Path
@@ -6,6 +7,7 @@ from pathlib import Path
 import pytest
 
 from flashet import _intel_hex
+from hex_bytes import hex_bytes
 
 
 @pytest.mark.parametrize("data", [
@@ -17,16 +19,19 @@ from flashet import _intel_hex
 ])
 def test_round_trip(tmp_path: Path, data: bytes) -> None:
     _intel_hex.write(tmp_path / "image.hex", data)
-    assert _intel_hex.read(tmp_path / "image.hex") == data
+    assert _intel_hex.read_library_output(tmp_path / "image.hex") == data
+    assert hex_bytes(tmp_path / "image.hex") == data
 
 
-def test_gaps_read_as_erased_bytes(tmp_path: Path) -> None:
-    (tmp_path / "gap.hex").write_text(":0100000011EE\n:0100040022D9\n:00000001FF\n")
-    assert _intel_hex.read(tmp_path / "gap.hex") == b"\x11\xff\xff\xff\x22"
-
-
-@pytest.mark.parametrize("line", [":0100000011EF", "0100000011EE", ":01000000", ":zz"])
-def test_malformed_record_names_file_and_line(tmp_path: Path, line: str) -> None:
+@pytest.mark.parametrize("line", [
+    ":0100000011EF",                 # checksum
+    "0100000011EE",                  # no record mark
+    ":01000000",                     # short
+    ":zz",
+    ":020000040001F9",               # extended linear address: the library writes none
+    ":0200000280007C\n:0100000011EE",  # segment 0x8000 puts data beyond the library's image
+])
+def test_anything_the_library_does_not_write_is_refused(tmp_path: Path, line: str) -> None:
     (tmp_path / "bad.hex").write_text(line + "\n")
-    with pytest.raises(ValueError, match=r"bad\.hex:1: not an Intel HEX record"):
-        _intel_hex.read(tmp_path / "bad.hex")
+    with pytest.raises(ValueError, match=r"bad\.hex:\d: "):
+        _intel_hex.read_library_output(tmp_path / "bad.hex")

@@ -6,13 +6,13 @@ from pathlib import Path
 import pytest
 
 import flashet
-from flashet import _intel_hex
+from hex_bytes import hex_bytes
 
 
 def dumped(chip, memory: str, tmp_path: Path) -> bytes:
     """The chip's memory as flashet-sim sees it, independent of the library."""
     chip.sim("dump", f"--{memory}", str(tmp_path / f"dump-{memory}.hex"))
-    return _intel_hex.read(tmp_path / f"dump-{memory}.hex")
+    return hex_bytes(tmp_path / f"dump-{memory}.hex")
 
 
 def test_identifies_the_chip_by_its_signature(chip) -> None:
@@ -34,11 +34,11 @@ def test_writes_an_avr_gcc_image_from_its_path_and_verifies_it(chip, firmware, t
         programmer.write_flash(image, progress=percentages.append)
         programmer.verify_flash(image)
         read_back = programmer.read_flash(tmp_path / "read.hex")
-    expected = _intel_hex.read(image)
+    expected = hex_bytes(image)
     assert read_back[:len(expected)] == expected
     assert read_back[len(expected):] == b"\xff" * (32768 - len(expected))
     assert dumped(chip, "flash", tmp_path) == read_back
-    assert _intel_hex.read(tmp_path / "read.hex") == read_back
+    assert hex_bytes(tmp_path / "read.hex") == read_back
     assert percentages and percentages == sorted(percentages) and percentages[-1] <= 100
 
 
@@ -104,8 +104,8 @@ def test_a_missing_file_raises_and_writes_nothing(chip, tmp_path) -> None:
     assert set(dumped(chip, "flash", tmp_path)) == {0xFF}
 
 
-def test_an_unknown_device_raises(chip) -> None:
-    with pytest.raises(flashet.FlashetError):
+def test_an_unknown_device_raises_with_the_library_s_reason(chip) -> None:
+    with pytest.raises(flashet.DeviceNotFoundError, match=r"^Device ATmega999 is not known!$"):
         flashet.Programmer("ATmega999").open()
 
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/device_database.h"
+#include "core/indexed_device_file.h"
 #include "platform/error.h"
 #include "tests/database/database_fixture.h"
 #include "tests/support/stage.h"
@@ -191,8 +192,8 @@ TEST_F(StaleIndex, AnUnreadableIndexIsIgnored) {
   const std::string index = ReadFile(dir_.file("devices.xml.index"));
   for (const std::string& broken :
        {std::string(), index.substr(0, index.size() - 1), index + "x", "x" + index,
-        std::string("flashet-device-index 1\n") + std::to_string(ReadFile(path_).size()) +
-            " 0\n1\n999999 1 1 2 3 Alpha\n"}) {
+        std::string("flashet-device-index 2\n") + std::to_string(ReadFile(path_).size()) +
+            " 0\n0 0 0 0\n1\n999999 1 1 2 3 Alpha\n"}) {
     test::WriteTextFile(dir_, "devices.xml.index", broken);
     DeviceDatabase database;
     ASSERT_TRUE(database.LoadDeviceFile(path_));
@@ -219,8 +220,14 @@ TEST(ShippedIndex, IsCurrentAndServesEveryDeviceAsTheWholeFile) {
   const std::string xml_path = test::RealLibPath() + "AVR/devices.xml";
   if (!std::filesystem::exists(xml_path)) GTEST_SKIP() << "no devices.xml staged";
   const std::string xml = ReadFile(xml_path);
-  EXPECT_EQ(ReadFile(DeviceIndexPath(xml_path)), BuildDeviceIndex(xml));
-  EXPECT_EQ(ReadFile(test::SimLibPath() + "AVR/devices.xml.index"), BuildDeviceIndex(xml));
+  // Each staged index is that of the file beside it (whatever stamp a restaging left it with).
+  for (const std::string& path : {xml_path, test::SimLibPath() + "AVR/devices.xml"}) {
+    const auto stamp = ReadDeviceFileStamp(path);
+    ASSERT_TRUE(stamp) << path;
+    EXPECT_EQ(RestampDeviceIndex(ReadFile(DeviceIndexPath(path)), *stamp),
+              BuildDeviceIndex(xml, *stamp))
+        << path;
+  }
 
   const test::TempDir dir;
   DeviceDatabase indexed;

@@ -36,10 +36,13 @@ com::HRESULT IdeHost::UnregisterPlugin() {
 
 void IdeHost::OpenProject(const ProjectDescription& project) {
   auto text = [](const std::optional<std::string>& item) {
-    return item ? item->c_str() : nullptr;
+    return item ? item->data() : nullptr;
   };
+  auto length = [](const std::optional<std::string>& item) { return item ? item->size() : 0; };
   settings_module_.ResolveAs<FlashetIdeOpenProjectFunction>("FlashetIdeOpenProject")(
-      text(project.part_description), text(project.object_file), text(project.save_folder));
+      text(project.part_description), length(project.part_description),
+      text(project.object_file), length(project.object_file), text(project.save_folder),
+      length(project.save_folder));
 }
 
 com::HRESULT IdeHost::CreatePlugin() {

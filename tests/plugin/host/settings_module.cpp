@@ -153,15 +153,16 @@ namespace com = flashet::com;
 namespace idehost = flashet::idehost;
 
 FLASHET_IDE_EXPORT void FlashetIdeOpenProject(const char* part_description,
-                                              const char* object_file,
-                                              const char* save_folder) {
-  auto given = [](const char* text) {
-    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+                                              size_t part_description_length,
+                                              const char* object_file, size_t object_file_length,
+                                              const char* save_folder, size_t save_folder_length) {
+  auto given = [](const char* text, size_t length) {
+    return text != nullptr ? std::optional<std::string>(std::string(text, length)) : std::nullopt;
   };
   idehost::Project& project = idehost::CurrentProject();
-  project.part_description = given(part_description);
-  project.object_file = given(object_file);
-  project.save_folder = given(save_folder);
+  project.part_description = given(part_description, part_description_length);
+  project.object_file = given(object_file, object_file_length);
+  project.save_folder = given(save_folder, save_folder_length);
 }
 
 FLASHET_IDE_EXPORT const char* FlashetIdeRegisteredPlugin() {
