@@ -16,12 +16,15 @@
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
 #include "gui/file_drop.h"
+#include "gui/focus_frame.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
 #include "gui/isp_clock_choice.h"
 #include "gui/log_view.h"
 #include "gui/logo_picture.h"
 #include "gui/maker_web_site.h"
+#include "gui/native_window_watch.h"
+#include "gui/programmer_in_caption.h"
 #include "gui/project_actions.h"
 #include "gui/recent_projects.h"
 #include "gui/serial_number.h"
@@ -94,11 +97,19 @@ void TForm1::Construct() {
   InstallFileDrop(*this, *memory_panels_);   // hook: files dropped on the window and its edits
   InstallRecentProjectsMenu(*this, *load_settings_button_);  // hook: recent projects
   InstallVisualTabOrder(*this, ReadingOrder());  // hook: Tab walks the window as it is read
+  new FocusFrame(*this);  // the window's child: shows where the keyboard focus is
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
   settings_->Restore(*this);
   settings_restored_ = true;
+  if (!settings_->RestoredDevice()) Message(kFirstStartHint, kMessagePlain);
+  window_watch_ = std::make_unique<NativeWindowWatch>(*this);
+  connect(window_watch_.get(), &NativeWindowWatch::windowDestroyed, this, [this] { WindowDestroyed(); });
+  // The progress window blocks this one: Qt drops the close request without a close event.
+  connect(window_watch_.get(), &NativeWindowWatch::closeRequestedWhileBlocked, this, [this] {
+    if (OperationRunning()) RefuseClose();
+  });
   if (preset_device_) RunHandler([this] { PresetDevice(*preset_device_); });
 }
 
@@ -193,14 +204,19 @@ void TForm1::ConnectHandlers() {
   connect(this, &TForm1::deviceSelected, this, [this] { RunHandler([this] { RebuildFuseAndLockPanels(); }); });
   connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
   connect(act_save_settings_, &QAction::triggered, this, [this] { RunHandler([this] { SaveProject(*this); }); });
-  connect(act_load_settings_, &QAction::triggered, this, [this] { RunHandler([this] { LoadProject(*this); }); });
+  connect(act_load_settings_, &QAction::triggered, this, [this] {
+    RunHandler([this] {
+      LoadProject(*this, [this](const DropPlan& plan) { TakeDroppedFiles(*this, *memory_panels_, plan); });
+    });
+  });
   connect(act_chip_erase_, &QAction::triggered, this, [this] { RunHandler([this] { ActChipEraseExecute(); }); });
   connect(act_write_all_, &QAction::triggered, this, [this] { RunHandler([this] { ActWriteAllExecute(); }); });
 }
 
 void TForm1::FormCreate() {
-  base_caption_ = QStringLiteral("Flashet AVR v.") + FLASHET_VERSION_FOUR;
-  setWindowTitle(base_caption_);
+  caption_.base = QStringLiteral("Flashet AVR v.") + FLASHET_VERSION_FOUR;
+  caption_.programmer = QString::fromStdString(ProgrammerToNameNow());
+  ShowCaption();
   CheckUsbPowerManagement();
 }
 
@@ -229,14 +245,24 @@ void TForm1::LogMessage(const char* text, int kind, int line_end) {
   log_->LogMessage(QString::fromUtf8(text), kind, line_end);
 }
 
+void TForm1::ShowCaption() { setWindowTitle(caption_.Text()); }
+
 void TForm1::MarkModified() {
-  const QString caption = windowTitle();
-  if (caption != base_caption_ && !caption.endsWith('*')) setWindowTitle(caption + "*");
+  if (caption_.project_path.isEmpty() || caption_.modified) return;
+  caption_.modified = true;
+  ShowCaption();
 }
 
 void TForm1::ShowProjectInCaption(const QString& path) {
-  setWindowTitle(base_caption_ + " - " + path);
+  caption_.project_path = path;
+  caption_.modified = false;
+  ShowCaption();
   RememberRecentProject(path);  // hook: every project loaded or saved joins the recent ones
+}
+
+void TForm1::DiscardProjectChanges() {
+  caption_.modified = false;
+  ShowCaption();
 }
 
 void TForm1::LvDevicesChange() {
@@ -313,6 +339,22 @@ void TForm1::EnableButtons() {
     if (QAction* action = button->boundAction()) action->setEnabled(true);
     button->setEnabled(true);
   }
+  // Queued: the operation's own code still runs above this call.
+  if (window_gone_) QMetaObject::invokeMethod(this, [this] { WindowDestroyed(); }, Qt::QueuedConnection);
+}
+
+void TForm1::WindowDestroyed() {
+  window_gone_ = true;
+  if (OperationRunning()) return;  // EnableButtons comes back here
+  // No question about the project: there is no window left to ask in.
+  FormClose();
+  close();
+}
+
+void TForm1::RefuseClose() {
+  Message(kCloseRefusedText, kMessageError);
+  // The transfer's progress dots go on in a line of their own, not behind this one.
+  Message("", kMessagePlain);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -320,9 +362,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // The operation still holds the chip, the log and the progress window: closing now would
     // hide its result and store settings half-way through it. The window stays.
     event->ignore();
-    Message(kCloseRefusedText, kMessageError);
-    // The transfer's progress dots go on in a line of their own, not behind this one.
-    Message("", kMessagePlain);
+    RefuseClose();
     return;
   }
   // hook: a modified project is saved, discarded or keeps the window open.

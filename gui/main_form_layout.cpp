@@ -11,6 +11,7 @@
 #include <array>
 
 #include "gui/button_tooltips.h"
+#include "gui/control_tooltips.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
@@ -80,6 +81,7 @@ void TForm1::BuildWindow() {
   BuildLog();
   FitCaptionsToBoxes(*this);
   GiveButtonsToolTips(*this);  // hook: every button says what it does and its shortcut
+  GiveControlsToolTips(*this);  // and every other control that takes the focus
 }
 
 void TForm1::BuildActions() {
