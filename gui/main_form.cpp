@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "core/chip.h"
 #include "core/device_database.h"
@@ -24,6 +27,7 @@
 #include "gui/logo_picture.h"
 #include "gui/maker_web_site.h"
 #include "gui/native_window_watch.h"
+#include "gui/panels_scroll_area.h"
 #include "gui/programmer_in_caption.h"
 #include "gui/project_actions.h"
 #include "gui/recent_projects.h"
@@ -41,6 +45,10 @@ namespace {
 constexpr int kDesignClientHeight = 656;
 constexpr int kMinimumClientHeight = 620;
 constexpr int kLogHeight = 105;
+// What a window manager's title bar and borders take at most, before the frame is known.
+constexpr int kTitleBarAllowance = 40;
+// Below this the scrolled panels show too little to work with.
+constexpr int kSmallestPanelsHeight = 120;
 constexpr int kSlowClockIndex = 0;
 
 }  // namespace
@@ -389,10 +397,28 @@ void TForm1::FormClose() {
   }
 }
 
+void TForm1::FitToScreen() {
+  if (screen() == nullptr) return;
+  const QRect room = screen()->availableGeometry();
+  const int known_frame = frameGeometry().height() - height();
+  // A window manager adds its frame only after the first show: until then, a title bar's room.
+  const int frame = known_frame > 0 ? known_frame : kTitleBarAllowance;
+  const int fitting = room.height() - frame;
+  if (height() <= fitting) return;
+  if (fitting < kMinimumClientHeight) {
+    setMinimumHeight(std::max(fitting, kLogHeight + kSmallestPanelsHeight));
+    // Room for the panels' scroll bar, where the screen is wide enough for it.
+    const int bar = panels_area_->verticalScrollBar()->sizeHint().width();
+    if (width() + bar <= room.width()) setFixedWidth(width() + bar);
+  }
+  resize(width(), std::max(fitting, minimumHeight()));
+}
+
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
+  FitToScreen();
   // hook: where it was last, or centred; always on a screen. A start-up that restored no
   // settings (no device database) reads none either.
   PlaceWindow(*this, settings_restored_ ? StoredWindowPlace() : std::nullopt);
@@ -402,6 +428,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Docked to the bottom at full width, keeping its height; the panels stay where they are.
   log_->setGeometry(0, height() - kLogHeight, width(), kLogHeight);
+  // From the minimum height up the whole page shows (its foot under the log, as designed);
+  // below it, on a small screen, the page scrolls above the log.
+  const int page_height = panels_area_->page().height();
+  panels_area_->setGeometry(0, 0, width(), height() >= kMinimumClientHeight ? page_height : height() - kLogHeight);
 }
 
 }  // namespace flashet::gui

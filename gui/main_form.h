@@ -39,6 +39,7 @@ class GlowButton;
 class LogView;
 class LogoPicture;
 class NativeWindowWatch;
+class PanelsScrollArea;
 class SerialNumberPanel;
 
 // The log line of a close request refused while an operation runs. The window does not close
@@ -127,6 +128,9 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // On a screen lower than the window's minimum: a window as high as the screen, whose panels
+  // scroll.
+  void FitToScreen();
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -137,6 +141,8 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   void BuildLockPanel();
   void BuildSerialNumberPanel();
   void BuildOtherFunctionsPanel();
+  // Moves the panels built on the window onto the scrolled page.
+  void GatherPanels();
   void BuildLog();
   void ConnectHandlers();
   void AttachFuseEditor();
@@ -209,6 +215,7 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   GlowButton* save_settings_button_ = nullptr;
   LogoPicture* logo_ = nullptr;
   LogView* log_ = nullptr;
+  PanelsScrollArea* panels_area_ = nullptr;  // holds every panel; the log stays below it
 
   QAction* act_identify_ = nullptr;
   QAction* act_chip_erase_ = nullptr;

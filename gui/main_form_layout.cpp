@@ -22,6 +22,7 @@
 #include "gui/main_form.h"
 #include "gui/memory_panels.h"
 #include "gui/panel_check_box.h"
+#include "gui/panels_scroll_area.h"
 #include "gui/serial_number.h"
 #include "gui/window_style.h"
 
@@ -78,6 +79,7 @@ void TForm1::BuildWindow() {
   BuildLockPanel();
   BuildSerialNumberPanel();
   BuildOtherFunctionsPanel();
+  GatherPanels();
   BuildLog();
   FitCaptionsToBoxes(*this);
   GiveButtonsToolTips(*this);  // hook: every button says what it does and its shortcut
@@ -227,6 +229,15 @@ std::vector<TabStop> TForm1::ReadingOrder() const {
     stops.push_back({control});
   }
   return stops;
+}
+
+void TForm1::GatherPanels() {
+  const QList<QWidget*> panels = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  panels_area_ = new PanelsScrollArea(this);
+  // Each keeps its place, now on the page.
+  for (QWidget* panel : panels) panel->setParent(&panels_area_->page());
+  panels_area_->FitPageToPanels();
+  panels_area_->setGeometry(QRect(QPoint(0, 0), panels_area_->page().size()));
 }
 
 void TForm1::BuildLog() {

@@ -43,7 +43,7 @@ class WindowManagerTest : public XvfbTest {
   std::optional<int> Close(RunningProcess& gui, const std::string& window) {
     EXPECT_TRUE(SendDeleteWindow(display_, std::stoul(window)));
     const std::optional<int> exit_code = gui.WaitForExit(20s);
-    gui.ReadUntil("\x01never");
+    if (exit_code) gui.ReadUntil("\x01never");
     return exit_code;
   }
   // The visible windows of `gui` other than `main`.
@@ -193,8 +193,8 @@ TEST_P(DestroyedWindowTest, TheProcessEndsOnceTheOperationEndsAndStoresItsSettin
   if (GetParam().during_write) StartSlowWriteAll(window);
   Do({"windowclose", window});
   const std::optional<int> exit_code = gui.WaitForExit(90s);
-  gui.ReadUntil("\x01never");
   ASSERT_TRUE(exit_code.has_value()) << "the process stayed without a window";
+  gui.ReadUntil("\x01never");  // all of its output, now that it has ended
   EXPECT_EQ(*exit_code, 0) << gui.output();
   EXPECT_EQ(Store().ReadInteger("GUISetting21"), 3) << "the settings were not stored";
   if (GetParam().during_write) {
@@ -211,6 +211,29 @@ TEST_F(WindowManagerTest, TheCaptionNamesTheProgrammerPickedForTheProcess) {
   RunningProcess gui = StartGui({{"FLASHET_PROGRAMMER", socket}});
   const std::string window = FindWindow("^Flashet AVR v.* - programmer " + socket + "$");
   ASSERT_FALSE(window.empty()) << "no caption names " << socket;
+  EXPECT_EQ(Close(gui, window), 0) << gui.output();
+}
+
+// 1920x1080 at scale 2 leaves 540 points of height for a window whose minimum is 620: the window
+// fits the screen, title bar included, and its panels scroll above the log.
+class SmallScreenTest : public WindowManagerTest {
+ protected:
+  SmallScreenTest() { screen_ = "1920x1080x24"; }
+};
+
+TEST_F(SmallScreenTest, AtScaleTwoTheWindowFitsTheScreenWithItsTitleBar) {
+  RunningProcess gui = StartGui({{"QT_SCALE_FACTOR", "2"}});
+  const std::string window = FindWindow();
+  ASSERT_FALSE(window.empty()) << "the window never appeared";
+  const std::optional<std::pair<int, int>> client = ClientPosition(display_, std::stoul(window));
+  ASSERT_TRUE(client.has_value());
+  const ProcessResult size = Xdotool({"getwindowgeometry", "--shell", window});
+  const size_t at = size.out.find("HEIGHT=");
+  ASSERT_NE(at, std::string::npos) << size.out;
+  const int height = std::stoi(size.out.substr(at + 7));
+  EXPECT_GT(client->second, 0) << "no room left above the client area for the title bar";
+  EXPECT_LE(client->second + height, 1080) << "the window reaches below the screen";
+  EXPECT_TRUE(SaveScreenshot(display_, FLASHET_SCREENSHOT_DIR "/scaled_window_small_screen.png"));
   EXPECT_EQ(Close(gui, window), 0) << gui.output();
 }
 
