@@ -27,7 +27,8 @@ void RunBlankCheck(TForm1& window) {
 }  // namespace
 
 void InstallBlankCheck(TForm1& window, QWidget& other_functions_panel) {
-  auto* action = new QAction("Blank check (Ctrl+B)", &window);
+  // The menu shows the shortcut in a column of its own: not in the text as well.
+  auto* action = new QAction("Blank check", &window);
   action->setObjectName("ActBlankCheck");
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
   action->setShortcutContext(Qt::WindowShortcut);

@@ -52,7 +52,7 @@ class FileDropFilter : public QObject {
         if (!drop->mimeData()->hasUrls()) return false;
         drop->acceptProposedAction();
         const DropPlan plan = PlanDrop(drop->mimeData()->urls(), TargetOf(*watched));
-        window_.RunHandler([this, &plan] { Apply(plan); });
+        window_.RunHandler([this, &plan] { TakeDroppedFiles(window_, panels_, plan); });
         return true;
       }
       default:
@@ -67,18 +67,18 @@ class FileDropFilter : public QObject {
     return DropTarget::kWindow;
   }
 
-  void Apply(const DropPlan& plan) {
-    for (const QString& refusal : plan.refusals) Message(refusal.toStdString(), kMessageError);
-    if (plan.project) LoadProjectFrom(window_, *plan.project);
-    if (plan.flash_file) panels_.SetFileName(Memory::kFlash, *plan.flash_file);
-    if (plan.eeprom_file) panels_.SetFileName(Memory::kEEPROM, *plan.eeprom_file);
-  }
-
   TForm1& window_;
   MemoryPanels& panels_;
 };
 
 }  // namespace
+
+void TakeDroppedFiles(TForm1& window, MemoryPanels& panels, const DropPlan& plan) {
+  for (const QString& refusal : plan.refusals) Message(refusal.toStdString(), kMessageError);
+  if (plan.project) LoadProjectFrom(window, *plan.project);
+  if (plan.flash_file) panels.SetFileName(Memory::kFlash, *plan.flash_file);
+  if (plan.eeprom_file) panels.SetFileName(Memory::kEEPROM, *plan.eeprom_file);
+}
 
 DropPlan PlanDrop(const QList<QUrl>& urls, DropTarget target) {
   DropPlan plan;

@@ -31,6 +31,9 @@ struct DropPlan {
 
 DropPlan PlanDrop(const QList<QUrl>& urls, DropTarget target);
 
+// What a drop does: the refusals into the log, the project loaded, the files into their edits.
+void TakeDroppedFiles(TForm1& window, MemoryPanels& panels, const DropPlan& plan);
+
 // Lets the window and its line edits take drops as above; `panels` holds the file edits. Both
 // must be the window's own.
 void InstallFileDrop(TForm1& window, MemoryPanels& panels);

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "core/chip.h"
 #include "core/device_database.h"
@@ -16,12 +19,16 @@
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
 #include "gui/file_drop.h"
+#include "gui/focus_frame.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/glow_button.h"
 #include "gui/isp_clock_choice.h"
 #include "gui/log_view.h"
 #include "gui/logo_picture.h"
 #include "gui/maker_web_site.h"
+#include "gui/native_window_watch.h"
+#include "gui/panels_scroll_area.h"
+#include "gui/programmer_in_caption.h"
 #include "gui/project_actions.h"
 #include "gui/recent_projects.h"
 #include "gui/serial_number.h"
@@ -38,6 +45,10 @@ namespace {
 constexpr int kDesignClientHeight = 656;
 constexpr int kMinimumClientHeight = 620;
 constexpr int kLogHeight = 105;
+// What a window manager's title bar and borders take at most, before the frame is known.
+constexpr int kTitleBarAllowance = 40;
+// Below this the scrolled panels show too little to work with.
+constexpr int kSmallestPanelsHeight = 120;
 constexpr int kSlowClockIndex = 0;
 
 }  // namespace
@@ -94,11 +105,19 @@ void TForm1::Construct() {
   InstallFileDrop(*this, *memory_panels_);   // hook: files dropped on the window and its edits
   InstallRecentProjectsMenu(*this, *load_settings_button_);  // hook: recent projects
   InstallVisualTabOrder(*this, ReadingOrder());  // hook: Tab walks the window as it is read
+  new FocusFrame(*this);  // the window's child: shows where the keyboard focus is
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
   settings_->Restore(*this);
   settings_restored_ = true;
+  if (!settings_->RestoredDevice()) Message(kFirstStartHint, kMessagePlain);
+  window_watch_ = std::make_unique<NativeWindowWatch>(*this);
+  connect(window_watch_.get(), &NativeWindowWatch::windowDestroyed, this, [this] { WindowDestroyed(); });
+  // The progress window blocks this one: Qt drops the close request without a close event.
+  connect(window_watch_.get(), &NativeWindowWatch::closeRequestedWhileBlocked, this, [this] {
+    if (OperationRunning()) RefuseClose();
+  });
   if (preset_device_) RunHandler([this] { PresetDevice(*preset_device_); });
 }
 
@@ -193,14 +212,19 @@ void TForm1::ConnectHandlers() {
   connect(this, &TForm1::deviceSelected, this, [this] { RunHandler([this] { RebuildFuseAndLockPanels(); }); });
   connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
   connect(act_save_settings_, &QAction::triggered, this, [this] { RunHandler([this] { SaveProject(*this); }); });
-  connect(act_load_settings_, &QAction::triggered, this, [this] { RunHandler([this] { LoadProject(*this); }); });
+  connect(act_load_settings_, &QAction::triggered, this, [this] {
+    RunHandler([this] {
+      LoadProject(*this, [this](const DropPlan& plan) { TakeDroppedFiles(*this, *memory_panels_, plan); });
+    });
+  });
   connect(act_chip_erase_, &QAction::triggered, this, [this] { RunHandler([this] { ActChipEraseExecute(); }); });
   connect(act_write_all_, &QAction::triggered, this, [this] { RunHandler([this] { ActWriteAllExecute(); }); });
 }
 
 void TForm1::FormCreate() {
-  base_caption_ = QStringLiteral("Flashet AVR v.") + FLASHET_VERSION_FOUR;
-  setWindowTitle(base_caption_);
+  caption_.base = QStringLiteral("Flashet AVR v.") + FLASHET_VERSION_FOUR;
+  caption_.programmer = QString::fromStdString(ProgrammerToNameNow());
+  ShowCaption();
   CheckUsbPowerManagement();
 }
 
@@ -229,14 +253,24 @@ void TForm1::LogMessage(const char* text, int kind, int line_end) {
   log_->LogMessage(QString::fromUtf8(text), kind, line_end);
 }
 
+void TForm1::ShowCaption() { setWindowTitle(caption_.Text()); }
+
 void TForm1::MarkModified() {
-  const QString caption = windowTitle();
-  if (caption != base_caption_ && !caption.endsWith('*')) setWindowTitle(caption + "*");
+  if (caption_.project_path.isEmpty() || caption_.modified) return;
+  caption_.modified = true;
+  ShowCaption();
 }
 
 void TForm1::ShowProjectInCaption(const QString& path) {
-  setWindowTitle(base_caption_ + " - " + path);
+  caption_.project_path = path;
+  caption_.modified = false;
+  ShowCaption();
   RememberRecentProject(path);  // hook: every project loaded or saved joins the recent ones
+}
+
+void TForm1::DiscardProjectChanges() {
+  caption_.modified = false;
+  ShowCaption();
 }
 
 void TForm1::LvDevicesChange() {
@@ -313,6 +347,22 @@ void TForm1::EnableButtons() {
     if (QAction* action = button->boundAction()) action->setEnabled(true);
     button->setEnabled(true);
   }
+  // Queued: the operation's own code still runs above this call.
+  if (window_gone_) QMetaObject::invokeMethod(this, [this] { WindowDestroyed(); }, Qt::QueuedConnection);
+}
+
+void TForm1::WindowDestroyed() {
+  window_gone_ = true;
+  if (OperationRunning()) return;  // EnableButtons comes back here
+  // No question about the project: there is no window left to ask in.
+  FormClose();
+  close();
+}
+
+void TForm1::RefuseClose() {
+  Message(kCloseRefusedText, kMessageError);
+  // The transfer's progress dots go on in a line of their own, not behind this one.
+  Message("", kMessagePlain);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -320,9 +370,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // The operation still holds the chip, the log and the progress window: closing now would
     // hide its result and store settings half-way through it. The window stays.
     event->ignore();
-    Message(kCloseRefusedText, kMessageError);
-    // The transfer's progress dots go on in a line of their own, not behind this one.
-    Message("", kMessagePlain);
+    RefuseClose();
     return;
   }
   // hook: a modified project is saved, discarded or keeps the window open.
@@ -349,10 +397,28 @@ void TForm1::FormClose() {
   }
 }
 
+void TForm1::FitToScreen() {
+  if (screen() == nullptr) return;
+  const QRect room = screen()->availableGeometry();
+  const int known_frame = frameGeometry().height() - height();
+  // A window manager adds its frame only after the first show: until then, a title bar's room.
+  const int frame = known_frame > 0 ? known_frame : kTitleBarAllowance;
+  const int fitting = room.height() - frame;
+  if (height() <= fitting) return;
+  if (fitting < kMinimumClientHeight) {
+    setMinimumHeight(std::max(fitting, kLogHeight + kSmallestPanelsHeight));
+    // Room for the panels' scroll bar, where the screen is wide enough for it.
+    const int bar = panels_area_->verticalScrollBar()->sizeHint().width();
+    if (width() + bar <= room.width()) setFixedWidth(width() + bar);
+  }
+  resize(width(), std::max(fitting, minimumHeight()));
+}
+
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
+  FitToScreen();
   // hook: where it was last, or centred; always on a screen. A start-up that restored no
   // settings (no device database) reads none either.
   PlaceWindow(*this, settings_restored_ ? StoredWindowPlace() : std::nullopt);
@@ -362,6 +428,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Docked to the bottom at full width, keeping its height; the panels stay where they are.
   log_->setGeometry(0, height() - kLogHeight, width(), kLogHeight);
+  // From the minimum height up the whole page shows (its foot under the log, as designed);
+  // below it, on a small screen, the page scrolls above the log.
+  const int page_height = panels_area_->page().height();
+  panels_area_->setGeometry(0, 0, width(), height() >= kMinimumClientHeight ? page_height : height() - kLogHeight);
 }
 
 }  // namespace flashet::gui

@@ -22,6 +22,7 @@
 #include "gui/fuse_editor/fuse_editor_host.h"
 #include "gui/memory_panels.h"
 #include "gui/visual_tab_order.h"
+#include "gui/window_caption.h"
 #include "gui/window_settings.h"
 #include "gui/window_state.h"
 
@@ -41,11 +42,17 @@ class FuseLockEditor;
 class GlowButton;
 class LogView;
 class LogoPicture;
+class NativeWindowWatch;
+class PanelsScrollArea;
 class SerialNumberPanel;
 
-// The log line of a close request refused while an operation runs.
+// The log line of a close request refused while an operation runs. The window does not close
+// by itself once the operation ends: that would hide its result.
 inline constexpr const char* kCloseRefusedText =
-    "An operation is running: the window stays open until it ends or is cancelled.";
+    "An operation is running: the window stays open; close the window again once it has ended.";
+
+// The log's first line while no device is known from an earlier run: what a newcomer does first.
+inline constexpr const char* kFirstStartHint = "Press Identify (F5) or choose the microcontroller.";
 
 // What a host hands the library-hosted window (FlashetLib's ShowProgrammerFormModal): texts as
 // passed; a blank one keeps what the settings restored.
@@ -73,16 +80,21 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   TForm1& operator=(const TForm1&) = delete;
 
   // The caption set at start-up: "Flashet AVR v." and the four version numbers.
-  const QString& BaseCaption() const { return base_caption_; }
+  const QString& BaseCaption() const { return caption_.base; }
+  // The path of the project last loaded or saved (empty: none), and whether it changed since.
+  const QString& ProjectPath() const { return caption_.project_path; }
+  bool ProjectModified() const { return caption_.modified; }
   // True when construction found the device database; false means the window is closing.
   bool DeviceDatabaseFound() const { return database_found_; }
 
   // The core's message sink: kind 0 black, 1 red, 2 green; line_end 0 continues the last line.
   void LogMessage(const char* text, int kind, int line_end);
-  // Appends "*" once the caption shows a project (differs from BaseCaption).
+  // Marks the project as changed ("*" in the caption); without a project nothing is marked.
   void MarkModified() override;
-  // The caption of a loaded or saved project: BaseCaption + " - " + path, marker cleared.
+  // The project just loaded or saved: BaseCaption + " - " + path, marker cleared.
   void ShowProjectInCaption(const QString& path);
+  // The project's changes are given up (the user chose not to save them): marker cleared.
+  void DiscardProjectChanges();
   // Selects the list entry named exactly `name`; throws Error("Internal error!") when none.
   void SelectDevInListByName(const std::string& name);
   // Send the clock chosen in CBFreq, or 1 kHz, to the programmer; true when confirmed.
@@ -120,6 +132,9 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // On a screen lower than the window's minimum: a window as high as the screen, whose panels
+  // scroll.
+  void FitToScreen();
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -130,6 +145,8 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   void BuildLockPanel();
   void BuildSerialNumberPanel();
   void BuildOtherFunctionsPanel();
+  // Moves the panels built on the window onto the scrolled page.
+  void GatherPanels();
   void BuildLog();
   void ConnectHandlers();
   void AttachFuseEditor();
@@ -141,6 +158,12 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   void PresetDevice(const std::string& name);
   void PresetFiles(const HostedWindowPreset& preset);
   void FormClose();
+  void ShowCaption();
+  // The log's lines for a close that an operation refuses.
+  void RefuseClose();
+  // The native window was destroyed from outside: settings are stored and the window closes,
+  // at once or when the running operation ends, so no process stays behind without a window.
+  void WindowDestroyed();
   void CheckUsbPowerManagement();
 
   void LvDevicesChange();
@@ -166,13 +189,15 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   std::optional<ScopedMessageSink> log_sink_;
   std::optional<std::string> preset_device_;  // the hosted window's device name
   std::unique_ptr<FuseLockEditor> fuse_editor_;
-  QString base_caption_;
+  WindowCaption caption_;
   bool database_found_ = false;
   bool settings_restored_ = false;
   bool store_usable_ = true;  // false: a store that could not be read is not written over
   bool closed_ = false;
   bool placed_ = false;
+  bool window_gone_ = false;  // the native window was destroyed from outside
   int busy_depth_ = 0;
+  std::unique_ptr<NativeWindowWatch> window_watch_;
 
   // The parts and controls below are owned by the window as their Qt parent.
   MemoryPanels* memory_panels_ = nullptr;
@@ -194,6 +219,7 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   GlowButton* save_settings_button_ = nullptr;
   LogoPicture* logo_ = nullptr;
   LogView* log_ = nullptr;
+  PanelsScrollArea* panels_area_ = nullptr;  // holds every panel; the log stays below it
 
   QAction* act_identify_ = nullptr;
   QAction* act_chip_erase_ = nullptr;

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "gui/button_tooltips.h"
+#include "gui/control_tooltips.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
 #include "gui/device_list.h"
@@ -21,6 +22,7 @@
 #include "gui/main_form.h"
 #include "gui/memory_panels.h"
 #include "gui/panel_check_box.h"
+#include "gui/panels_scroll_area.h"
 #include "gui/serial_number.h"
 #include "gui/window_style.h"
 
@@ -77,9 +79,11 @@ void TForm1::BuildWindow() {
   BuildLockPanel();
   BuildSerialNumberPanel();
   BuildOtherFunctionsPanel();
+  GatherPanels();
   BuildLog();
   FitCaptionsToBoxes(*this);
   GiveButtonsToolTips(*this);  // hook: every button says what it does and its shortcut
+  GiveControlsToolTips(*this);  // and every other control that takes the focus
 }
 
 void TForm1::BuildActions() {
@@ -225,6 +229,15 @@ std::vector<TabStop> TForm1::ReadingOrder() const {
     stops.push_back({control});
   }
   return stops;
+}
+
+void TForm1::GatherPanels() {
+  const QList<QWidget*> panels = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  panels_area_ = new PanelsScrollArea(this);
+  // Each keeps its place, now on the page.
+  for (QWidget* panel : panels) panel->setParent(&panels_area_->page());
+  panels_area_->FitPageToPanels();
+  panels_area_->setGeometry(QRect(QPoint(0, 0), panels_area_->page().size()));
 }
 
 void TForm1::BuildLog() {

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "gui/focus_frame.h"
 #include "gui/glow_button.h"
 #include "gui/window_style.h"
 
@@ -33,7 +34,9 @@ QPainterPath Outline() {
 }  // namespace
 
 TProgressForm::TProgressForm(uint8_t* cancel_flag)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), cancel_flag_(cancel_flag) {
+    // A dialog, not a plain window: only a dialog's transient parent reaches the window manager
+    // (WM_TRANSIENT_FOR), and only then does it keep the form above its owner.
+    : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint), cancel_flag_(cancel_flag) {
   setObjectName("ProgressForm");
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFixedSize(kWidth, kHeight);
@@ -59,6 +62,7 @@ TProgressForm::TProgressForm(uint8_t* cancel_flag)
   cancel_->setGeometry((kWidth - 80) / 2, 108, 80, 25);
   cancel_->setAutoDefault(false);
   connect(cancel_, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
+  new FocusFrame(*this);  // Cancel has the focus: plainly so, as in the main window
   cancel_->setFocus();
 }
 
@@ -125,12 +129,14 @@ ProgressWindowScope::ProgressWindowScope(QWidget* owner, uint8_t* cancel_flag)
     placed.moveCenter(screen->availableGeometry().center());
   }
   form_->move(placed.topLeft());
-  // The owner's window is the progress window's transient parent: a window manager keeps it
-  // above the owner, so raising the owner (a click on its caption) never hides it.
+  // The owner's window is the progress window's transient parent and is blocked by it: a
+  // window manager keeps it above the owner, so raising the owner (a click on its caption)
+  // never hides it and its Cancel.
   if (owner_ != nullptr) {
     if (QWindow* owner_window = owner_->window()->windowHandle()) {
       form_->winId();
       form_->windowHandle()->setTransientParent(owner_window);
+      form_->setWindowModality(Qt::WindowModal);
     }
   }
   form_->show();

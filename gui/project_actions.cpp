@@ -132,13 +132,20 @@ void SaveProjectTo(TForm1& window, const QString& path) {
   window.ShowProjectInCaption(path);
 }
 
-void LoadProject(TForm1& window) {
+void LoadProject(TForm1& window, const std::function<void(const DropPlan&)>& take_files) {
   FileDialogRequest request;
   request.title = "Load settings";
   request.filter = kLoadFilter;
   request.default_suffix = kProjectSuffix;
   const std::optional<QString> path = window.dialogs().ChooseFile(&window, request);
-  if (path) LoadProjectFrom(window, *path);
+  if (!path) return;
+  const DropPlan plan = PlanDrop({QUrl::fromLocalFile(*path)}, DropTarget::kWindow);
+  if (plan.flash_file || plan.eeprom_file) {
+    take_files(plan);
+    return;
+  }
+  // Anything else is read as a project; one that is none says so.
+  LoadProjectFrom(window, *path);
 }
 
 void LoadProjectFrom(TForm1& window, const QString& path) {

@@ -11,14 +11,20 @@
 // - LoadProject shows a message and changes nothing when the file cannot be read or lacks an
 //   item, when its device is not in the database (the core's device stays the list's), or
 //   when its serial number or address has more digits than the edit holds.
+// A memory file chosen in Load settings (.hex, .eep and the others a drop takes) is no project:
+// it goes where dropping it on the window puts it, so the caption keeps its project.
 #include <QString>
+#include <functional>
+
+#include "gui/file_drop.h"
 
 namespace flashet::gui {
 
 class TForm1;
 
 void SaveProject(TForm1& window);
-void LoadProject(TForm1& window);
+// `take_files` puts a chosen memory file into its edit, as a drop does.
+void LoadProject(TForm1& window, const std::function<void(const DropPlan&)>& take_files);
 // The same after the dialog, for a path known already (a drop, a recent project, the question
 // before closing). The caption shows `path` when the project was loaded or saved.
 void SaveProjectTo(TForm1& window, const QString& path);

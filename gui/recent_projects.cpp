@@ -91,6 +91,8 @@ QMenu* RecentProjectsMenu(TForm1& window, QWidget* parent) {
 
 void InstallRecentProjectsMenu(TForm1& window, QWidget& load_button) {
   load_button.setContextMenuPolicy(Qt::CustomContextMenu);
+  // The menu is found by nobody who is not told of it.
+  load_button.setToolTip(load_button.toolTip() + "; right-click for the recent projects");
   QObject::connect(&load_button, &QWidget::customContextMenuRequested, &window, [&window, &load_button](const QPoint& at) {
     RecentProjectsMenu(window, &load_button)->popup(load_button.mapToGlobal(at));
   });

@@ -1,19 +1,13 @@
 #pragma once
-// Closing the window with a modified project (its caption "<base> - <path>*") asks first:
+// Closing the window with a modified project (the "*" in its caption) asks first:
 //   "The project <path> has changed. Save it before closing?"  Save / Discard / Cancel
 // through the window's dialogs. Save writes the project to its path as "Save settings" does
 // (an error it raises is shown and the window stays open), Discard closes without saving,
 // Cancel keeps the window open. A window without a project, or whose project is unchanged,
 // closes without a question.
-#include <QString>
-#include <optional>
-
 namespace flashet::gui {
 
 class TForm1;
-
-// The path of the project the caption shows as modified, or nothing.
-std::optional<QString> ModifiedProjectPath(const QString& caption, const QString& base_caption);
 
 // True when the window may close.
 bool ConfirmCloseWithProject(TForm1& window);

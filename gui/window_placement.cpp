@@ -66,11 +66,16 @@ void PlaceWindow(QWidget& window, std::optional<QPoint> stored) {
   for (const QScreen* screen : QGuiApplication::screens()) {
     if (!screens.contains(screen->availableGeometry())) screens << screen->availableGeometry();
   }
-  window.move(PlaceFrame(window.frameGeometry().size(), stored, screens));
+  // Where the frame known now starts left of and above the client area; move() places the
+  // frame's corner.
+  const QPoint frame_offset = window.geometry().topLeft() - window.frameGeometry().topLeft();
+  const std::optional<QPoint> stored_frame =
+      stored ? std::optional<QPoint>(*stored - frame_offset) : std::nullopt;
+  window.move(PlaceFrame(window.frameGeometry().size(), stored_frame, screens));
 }
 
 void StoreWindowPlace(const QWidget& window) {
-  const QPoint place = window.frameGeometry().topLeft();
+  const QPoint place = window.geometry().topLeft();
   WriteIntSetting(kWindowLeftSetting, place.x());
   WriteIntSetting(kWindowTopSetting, place.y());
 }

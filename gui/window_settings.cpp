@@ -1,5 +1,7 @@
 #include "gui/window_settings.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "gui/isp_clock_choice.h"
@@ -39,7 +41,10 @@ void RegistryWindowSettings::Restore(TForm1& window) {
   state.isp_clock = ReadIntSetting(kIspClockSetting, kDefaultIspClock);
   state.flash_file = Text(kFlashFileSetting);
   state.eeprom_file = Text(kEEPROMFileSetting);
-  state.device_row = ReadIntSetting(kDeviceIndexSetting, 0);
+  constexpr int32_t kNoDeviceStored = std::numeric_limits<int32_t>::min();
+  const int32_t device_row = ReadIntSetting(kDeviceIndexSetting, kNoDeviceStored);
+  restored_device_ = device_row != kNoDeviceStored && device_row >= 0;
+  state.device_row = device_row == kNoDeviceStored ? 0 : device_row;
   // The panels the stored device's selection builds keep their own bytes.
   state.fuse_lock.reset();
   if (serial_ == SerialNumberSettings::kIncluded) {

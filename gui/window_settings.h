@@ -24,6 +24,9 @@ class WindowSettings {
   virtual ~WindowSettings() = default;
   virtual void Restore(TForm1& window) = 0;
   virtual void Store(TForm1& window) = 0;
+  // Whether the last Restore selected a device kept from an earlier run. A window without one
+  // tells a newcomer how to start.
+  virtual bool RestoredDevice() const { return true; }
 };
 
 // Whether the automatic serial number's settings (60-65) are restored and stored. A window
@@ -37,9 +40,11 @@ class RegistryWindowSettings : public WindowSettings {
       : serial_(serial) {}
   void Restore(TForm1& window) override;
   void Store(TForm1& window) override;
+  bool RestoredDevice() const override { return restored_device_; }
 
  private:
   SerialNumberSettings serial_;
+  bool restored_device_ = false;
 };
 
 }  // namespace flashet::gui

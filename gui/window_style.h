@@ -16,6 +16,10 @@ inline const QColor kPanelCaptionDisabled{0xa8, 0xc8, 0xe8};
 inline constexpr int kCaptionBarHeight = 18;
 inline constexpr int kSideCaptionWidth = 18;
 
+// The frame around the control with the keyboard focus: amber, plain on the blue panels, the
+// grey buttons and the white log alike.
+inline const QColor kFocusFrameColour{255, 176, 0};
+
 // The log's colours by message kind.
 inline const QColor kLogPlain{Qt::black};
 inline const QColor kLogError{Qt::red};

@@ -140,7 +140,8 @@ void AddCheckBox(QWidget& panel, const QLabel& label, const FieldDescription& fi
   box->setGeometry(kControlLeft, top, kCheckBoxWidth, height);
   box->setEnabled(field.enabled);
   if (!field.enabled) MarkProtectedField(*box);
-  if (!field.enabled) box->setToolTip(ProtectedFieldToolTip(field.name));
+  box->setToolTip(field.enabled ? field.name + ": ticked programs the bit (0), clear leaves it unprogrammed (1)"
+                                 : ProtectedFieldToolTip(field.name));
   box->SetMask(field.mask);
   box->SetClickHandler(handler);
   box->setChecked(field.default_checked);

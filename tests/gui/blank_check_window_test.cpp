@@ -30,6 +30,16 @@ TEST_F(BlankCheckWindowTest, CtrlBOnANewChipCallsBothMemoriesBlank) {
   ExpectWindowBackInUse();
 }
 
+// The context menu draws the action's text and its shortcut side by side.
+TEST_F(BlankCheckWindowTest, TheContextMenuShowsTheShortcutOnce) {
+  QAction* action = MenuAction();
+  ASSERT_NE(action, nullptr);
+  const QString shortcut = action->shortcut().toString(QKeySequence::NativeText);
+  EXPECT_EQ(shortcut, "Ctrl+B");
+  EXPECT_FALSE(action->text().contains(shortcut)) << action->text().toStdString();
+  EXPECT_EQ(action->text(), "Blank check");
+}
+
 TEST_F(BlankCheckWindowTest, TheContextMenuNamesTheFirstByteEachWriteLeft) {
   QAction* action = MenuAction();
   ASSERT_NE(action, nullptr) << "the Other functions panel offers no blank check";

@@ -399,3 +399,43 @@ TEST_F(ProjectActionsTest, AFailedSaveLeavesTheOldFileWholeAndTheCaptionAsItWas)
 
 }  // namespace
 }  // namespace flashet::test
+
+namespace flashet::test {
+namespace {
+
+struct OpenedFileCase {
+  const char* name;
+  const char* file;
+  const char* flash_edit;   // what the edits hold afterwards
+  const char* eeprom_edit;
+};
+
+class LoadSettingsMemoryFileTest : public ProjectActionsTest,
+                                   public ::testing::WithParamInterface<OpenedFileCase> {};
+
+// A memory file chosen in Load settings goes into its edit, as a drop puts it there, and the
+// caption keeps its project; no "could not be read" about a file that is no project.
+TEST_P(LoadSettingsMemoryFileTest, GoesIntoItsEditAsADropWould) {
+  const std::string project = chip_.file("job.avp");
+  WriteBytes(project, ProjectText("ATmega328P"));
+  LoadFrom(project);
+  const QString caption = window().windowTitle();
+  ASSERT_EQ(caption, ProjectCaption(project));
+
+  const std::string file = chip_.file(GetParam().file);
+  LoadFrom(file);
+  EXPECT_TRUE(dialogs_->messages.empty()) << dialogs_->MessageTexts().front().toStdString();
+  EXPECT_EQ(Edit("EdFlashFile").text(), QString(GetParam().flash_edit).replace("@", QString::fromStdString(file)));
+  EXPECT_EQ(Edit("EdEEPROMFile").text(), QString(GetParam().eeprom_edit).replace("@", QString::fromStdString(file)));
+  EXPECT_EQ(window().windowTitle(), caption + "*") << "the project lost its caption";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadSettingsMemoryFileTest,
+    ::testing::Values(OpenedFileCase{"Hex", "firmware.hex", "@", "/srv/fw & co/data.eep"},
+                      OpenedFileCase{"UpperCaseHex", "FIRMWARE.HEX", "@", "/srv/fw & co/data.eep"},
+                      OpenedFileCase{"Eep", "data.eep", "/srv/fw & co/main.hex", "@"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace flashet::test

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QTest>
 
@@ -54,7 +55,7 @@ TEST_F(ToolTipsTest, AProtectedFieldSaysWhyItCannotBeChanged) {
     if (label->text() == "SPIEN") label_says_it = label->toolTip() == why;
   }
   EXPECT_TRUE(label_says_it);
-  EXPECT_EQ(Find<QWidget>("WDTON")->toolTip(), "") << "a changeable field has no such note";
+  EXPECT_FALSE(Find<QWidget>("WDTON")->toolTip().contains("protected")) << "a changeable field has no such note";
 }
 
 TEST_F(ToolTipsTest, EveryButtonHasATooltipWithItsShortcut) {
@@ -62,10 +63,39 @@ TEST_F(ToolTipsTest, EveryButtonHasATooltipWithItsShortcut) {
     EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
   }
   EXPECT_EQ(Find<QWidget>("BtnIdentifyMicrocontroller")->toolTip(), "Identify microcontroller (F5)");
-  EXPECT_EQ(Find<QWidget>("BtnLoadSettings")->toolTip(), "Load settings (Ctrl+O)");
+  EXPECT_EQ(Find<QWidget>("BtnLoadSettings")->toolTip(),
+            "Load settings (Ctrl+O); right-click for the recent projects");
   EXPECT_EQ(Find<QWidget>("BtnWriteAll")->toolTip(), "Write all (F4)");
   EXPECT_EQ(Find<QWidget>("BtnWriteFlash")->toolTip(), "Write the file into flash");
   EXPECT_EQ(Find<QWidget>("AdvGlowButton10")->toolTip(), "Verify the lock bits");
+}
+
+// Every control Tab reaches, the serial number's included once it is on, says what it does:
+// buttons in their own words or with their shortcut, the others not by repeating a caption.
+TEST_F(ToolTipsTest, EveryControlTabReachesHasATooltip) {
+  auto* serial = Find<QAbstractButton>("CBSN");
+  serial->click();
+  ASSERT_TRUE(Find<QWidget>("EdSN")->isEnabled());
+  Find<QWidget>("LvDevices")->setFocus();
+  std::vector<std::string> walked;
+  for (int step = 0; step < 70; ++step) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    const std::string name = focus->objectName().toStdString();
+    walked.push_back(name);
+    EXPECT_FALSE(focus->toolTip().isEmpty()) << name << " has no tooltip";
+    const auto* button = qobject_cast<QAbstractButton*>(focus);
+    if (button != nullptr && qobject_cast<gui::GlowButton*>(focus) == nullptr && !button->text().isEmpty()) {
+      EXPECT_NE(focus->toolTip(), button->text()) << name << " only repeats its caption";
+    }
+    if (name == "RichEdit1") break;
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  EXPECT_THAT(walked, ::testing::IsSupersetOf({"EdSN", "EdSNAddress", "CBSNnob", "CBFreq",
+                                              "EdFlashFile", "LvDevices", "RichEdit1"}));
+  EXPECT_EQ(Find<QWidget>("CBFreq")->toolTip(),
+            "The programmer's clock for the chip; at most a quarter of the chip's own clock");
+  EXPECT_EQ(Find<QWidget>("CKDIV8")->toolTip(), "CKDIV8: ticked programs the bit (0), clear leaves it unprogrammed (1)");
 }
 
 TEST_F(ToolTipsTest, TabWalksTheWindowInReadingOrder) {

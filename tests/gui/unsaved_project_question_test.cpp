@@ -16,14 +16,6 @@ namespace {
 
 using gui::MessageAnswer;
 
-TEST(ModifiedProjectPath, OnlyACaptionWithAProjectAndItsMarkerNamesOne) {
-  const QString base = "Flashet AVR v.1.2.3.4";
-  EXPECT_EQ(gui::ModifiedProjectPath(base + " - /jobs/a - b.avp*", base), "/jobs/a - b.avp");
-  EXPECT_EQ(gui::ModifiedProjectPath(base + " - /jobs/a.avp", base), std::nullopt);
-  EXPECT_EQ(gui::ModifiedProjectPath(base, base), std::nullopt);
-  EXPECT_EQ(gui::ModifiedProjectPath(base + "*", base), std::nullopt);
-}
-
 class UnsavedProjectTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -86,7 +78,9 @@ TEST_F(UnsavedProjectTest, CancelKeepsTheWindowOpenAndStoresNothing) {
 // A project that cannot be saved (its folder is gone) keeps the window open: the change is not lost.
 TEST_F(UnsavedProjectTest, ASaveThatFailsKeepsTheWindowOpen) {
   const std::string lost = chip_.file("gone/job.avp");
-  window().setWindowTitle(window().BaseCaption() + " - " + QString::fromStdString(lost) + "*");
+  window().ShowProjectInCaption(QString::fromStdString(lost));
+  window().MarkModified();
+  ASSERT_TRUE(window().windowTitle().endsWith('*'));
   dialogs_->message_answers = {MessageAnswer::kSave};
   CloseWindow();
   EXPECT_TRUE(window().isVisible());

@@ -74,10 +74,14 @@ TEST_F(WindowFaultsTest, ACloseRequestDuringAnOperationIsRefusedUntilItEnds) {
 
   EXPECT_FALSE(closed_during);
   EXPECT_TRUE(visible_after_request);
+  // The line says what to do; the window does not close by itself later, hiding the result.
+  EXPECT_STREQ(gui::kCloseRefusedText,
+               "An operation is running: the window stays open; close the window again once it has ended.");
   EXPECT_EQ(LoggedColour(gui::kCloseRefusedText), QColor(Qt::red));
   EXPECT_EQ(settings_->stored, 0) << "settings were stored during the write";
   EXPECT_TRUE(Logged("Flash memory verification succeded.")) << "the result was hidden";
   ExpectWindowBackInUse();
+  EXPECT_TRUE(window().isVisible()) << "the window closed by itself after the operation";
 
   // Once the operation has ended the window closes and stores its settings, once.
   EXPECT_TRUE(window().close());

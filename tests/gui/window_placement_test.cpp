@@ -59,8 +59,11 @@ TEST_F(WindowPlacementTest, ThePlaceIsStoredOnClosingAndRestoredOnTheNextStart) 
   ASSERT_NE(first.frameGeometry().topLeft(), place) << "the first start is centred";
   first.move(place);
   QApplication::processEvents();
+  // The client area's corner is what is kept: the frame around it is the window manager's.
+  const QPoint client = first.geometry().topLeft();
+  ASSERT_NE(client, place) << "the offscreen platform draws no frame: the case shows nothing";
   CloseWindow();
-  EXPECT_EQ(gui::StoredWindowPlace(), place);
+  EXPECT_EQ(gui::StoredWindowPlace(), client);
 
   gui::TForm1& second = OpenWindow();
   EXPECT_EQ(second.frameGeometry().topLeft(), place);

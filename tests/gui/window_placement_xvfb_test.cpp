@@ -65,7 +65,9 @@ TEST_F(WindowPlacementXvfbTest, AtScaleTwoTheWindowOpensWithItsLeftEdgeOnTheScre
   ASSERT_FALSE(window.empty()) << "the window never appeared";
   const std::map<std::string, int> geometry = Geometry(window);
   EXPECT_EQ(geometry.at("X"), 0) << "centring a window wider than the screen put its left edge off it";
-  EXPECT_EQ(geometry.at("Y"), 0);
+  // The screen is lower than the window's minimum: the window fits it, top and bottom.
+  EXPECT_GE(geometry.at("Y"), 0);
+  EXPECT_LE(geometry.at("Y") + geometry.at("HEIGHT"), 1024);
   EXPECT_EQ(geometry.at("WIDTH"), 2 * 741);
   EXPECT_EQ(Close(gui, window), 0) << gui.output();
 }

@@ -249,6 +249,31 @@ TEST_F(WindowSettingsTest, AStoredNoSelectionRestoresNoSelectionAndIsStoredAgain
   EXPECT_EQ(StoredInt(50), -1);
 }
 
+struct HintCase {
+  const char* name;
+  std::optional<int32_t> stored_device;
+  bool hinted;
+};
+
+class FirstStartHintTest : public WindowSettingsTest, public ::testing::WithParamInterface<HintCase> {};
+
+// Until a device is known from an earlier run, the log's first line tells a newcomer where to
+// begin.
+TEST_P(FirstStartHintTest, TheLogBeginsWithTheHintOnlyWithoutAKnownDevice) {
+  if (GetParam().stored_device) Store().WriteInteger("GUISetting50", *GetParam().stored_device);
+  OpenWithStore();
+  const std::vector<QString> log = LogTexts(window());
+  const bool hinted = !log.empty() && log.front() == "Press Identify (F5) or choose the microcontroller.";
+  EXPECT_EQ(hinted, GetParam().hinted) << ::testing::PrintToString(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, FirstStartHintTest,
+                         ::testing::Values(HintCase{"FirstStart", std::nullopt, true},
+                                           HintCase{"NoSelectionKept", -1, true},
+                                           HintCase{"FirstEntryKept", 0, false},
+                                           HintCase{"AnotherEntryKept", 5, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(WindowSettingsTest, ALibraryHostedWindowLeavesTheSerialNumberSettingsAlone) {
   Store().WriteInteger("GUISetting60", 1);
   Store().WriteString("GUISetting61", "100");

@@ -12,6 +12,11 @@ int main(int argc, char* argv[]) {
   flashet::test::GiveEveryCaseItsOwnEnvironment();
   // Listing the cases (CTest's discovery, run without the cases' environment) needs no platform.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  // A desktop's screen (1280x1024), larger than the window: the offscreen platform's own
+  // 800x600 is lower than the window's minimum, where the window would fit itself to the screen.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + FLASHET_OFFSCREEN_SCREEN);
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Flashet for AVR");
   return RUN_ALL_TESTS();

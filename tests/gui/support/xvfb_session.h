@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -34,9 +35,34 @@ bool TraceHas(const VirtualChip& chip, const std::string& prefix, int count = 1)
 bool WaitForTrace(const VirtualChip& chip, const std::string& prefix,
                   std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// True once a window manager runs on `display_name` (it announced itself on the root window
+// with _NET_SUPPORTING_WM_CHECK), waiting up to `limit`.
+bool WaitForWindowManager(const std::string& display_name, std::chrono::milliseconds limit);
+
+// The whole screen of `display_name` as a PNG at `file` (folders made as needed); false when
+// the display cannot be read or the file not written.
+bool SaveScreenshot(const std::string& display_name, const std::string& file);
+
+// Where `window`'s client area is on the screen. Under a window manager xdotool's
+// getwindowgeometry adds the frame's offset once more; the X server's own translation does not.
+std::optional<std::pair<int, int>> ClientPosition(const std::string& display_name, unsigned long window);
+
+// How many pixels of `area` (root coordinates) on `display_name`'s screen have exactly
+// `rgb` (0xRRGGBB); nothing when the screen cannot be read.
+std::optional<int> PixelsOfColour(const std::string& display_name, int left, int top, int width, int height,
+                                  unsigned long rgb);
+
+// The window that `window` (a client window) names as its owner in WM_TRANSIENT_FOR, or 0.
+unsigned long TransientOwner(const std::string& display_name, unsigned long window);
+
+// The client windows as the window manager stacks them, bottom first
+// (_NET_CLIENT_LIST_STACKING); empty without a window manager.
+std::vector<unsigned long> StackingOrder(const std::string& display_name);
+
 class XvfbTest : public ::testing::Test {
  protected:
-  // Skips the case when Xvfb or xdotool is missing; otherwise starts the server.
+  // Skips the case when Xvfb or xdotool is missing (or openbox, when the case asked for a
+  // window manager); otherwise starts the server, and openbox on it when asked.
   void SetUp() override;
 
   // xdotool with `words` on this display, bounded to 20 seconds.
@@ -50,9 +76,12 @@ class XvfbTest : public ::testing::Test {
 
   // The X server's one screen, as Xvfb's -screen takes it; a case may set it before SetUp.
   std::string screen_ = "1024x768x24";
+  // Whether openbox frames the windows, as on a desktop; a case may set it before SetUp.
+  bool window_manager_ = false;
   std::optional<std::string> xvfb_;
   std::optional<std::string> xdotool_;
   std::optional<RunningProcess> server_;
+  std::optional<RunningProcess> openbox_;  // after the server: it ends first
   std::string display_;
 };
 
