@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/production/postgres/open_postgres_store.h"
+#include "core/production/postgres/store_settings.h"
 #include "tests/production_store/postgres_server.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_env.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/production/postgres/module_entry.h"
+#include "core/production/postgres/store_settings.h"
 #include "platform/dynlib.h"
 #include "platform/libpath.h"
 
@@ -62,6 +63,13 @@ std::unique_ptr<PostgresStore> OpenPostgresStore(const std::string& conninfo,
   std::unique_ptr<PostgresStore> store(open(&settings, error.data(), error.size()));
   if (!store) throw Error(error.data());
   return std::make_unique<ModuleStore>(std::move(*module), std::move(store));
+}
+
+std::unique_ptr<PostgresStore> OpenConfiguredPostgresStore(
+    const std::optional<std::string>& conninfo, const std::optional<std::string>& product) {
+  const std::optional<std::string> configured = ConfiguredProductionStore(conninfo);
+  if (!configured) return nullptr;
+  return OpenPostgresStore(*configured, ProductName(product), ProductionSpoolFile());
 }
 
 }  // namespace flashet

@@ -13,10 +13,11 @@ namespace {
 constexpr const char* kConnectTimeoutSeconds = "3";
 
 // What the server gives up on by itself: a row lock another session holds, a statement that
-// runs away, a transaction a crashed client left open.
-constexpr const char* kServerTimeouts =
+// runs away, a transaction a crashed client left open. Its notices ("relation ... already
+// exists, skipping") are no news to a station's user.
+constexpr const char* kSessionSettings =
     "SET lock_timeout = '3s'; SET statement_timeout = '5s'; "
-    "SET idle_in_transaction_session_timeout = '5s'";
+    "SET idle_in_transaction_session_timeout = '5s'; SET client_min_messages = 'warning'";
 
 int MillisecondsLeft(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -49,7 +50,7 @@ Session::Session(const std::string& conninfo, Deadline deadline) {
     Await(status == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline);
   }
   if (PQsetnonblocking(connection_.get(), 1) != 0) FailConnection("cannot use the connection");
-  ExecuteScript(kServerTimeouts, deadline);
+  ExecuteScript(kSessionSettings, deadline);
 }
 
 bool Session::Broken() const {
