@@ -48,6 +48,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Prefixes() {
       {"core/memory_", kJobs},
       {"core/project_file", kJobs},
       {"core/production_record", kJobs},
+      {"core/production/", kJobs},
       {"core/blank_check", kJobs},
       {"hidport/", kRealTransport},
       {"sim/", kVirtualProgrammer},
