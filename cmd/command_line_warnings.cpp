@@ -17,7 +17,8 @@ constexpr std::array<std::string_view, 15> kOptionsWithoutValue = {
     kOptionDetect,         kOptionErase,       kOptionEraseAgain,     kOptionNoVerify,
     kOptionNoEraseBeforeFlash, kOptionSerial16Bit, kOptionSerialInEEPROM, kOptionHelp,
     kOptionVersion,        kOptionListProgrammers, kOptionReadConfig, kOptionEachChip,
-    kOptionBlankCheck,     kOptionQuiet,       kOptionQuietShort};
+    kOptionBlankCheck,     kOptionQuiet,       kOptionQuietShort,
+    kOptionRecords,        kOptionStoreFlush};
 
 template <size_t N>
 bool IsOneOf(std::string_view word, const std::array<std::string_view, N>& options) {

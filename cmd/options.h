@@ -25,6 +25,12 @@ inline constexpr std::string_view kOptionSerialInEEPROM = "-m";
 // A production record per run (or per chip), and the loop over chip after chip.
 inline constexpr std::string_view kOptionLog = "--log";
 inline constexpr std::string_view kOptionEachChip = "--each-chip";
+// The line's PostgreSQL store and its commands (cmd/store_commands.h).
+inline constexpr std::string_view kOptionStore = "--store";
+inline constexpr std::string_view kOptionProduct = "--product";
+inline constexpr std::string_view kOptionStoreInit = "--store-init";
+inline constexpr std::string_view kOptionRecords = "--records";
+inline constexpr std::string_view kOptionStoreFlush = "--store-flush";
 
 // Nothing on success; on failure only the error lines, on standard error.
 inline constexpr std::string_view kOptionQuiet = "--quiet";
@@ -39,9 +45,10 @@ inline constexpr std::string_view kOptionReadConfig = "--read-config";
 inline constexpr std::string_view kOptionBlankCheck = "--blank-check";
 
 // Options whose next word is their value; given as the last word they have none.
-inline constexpr std::array<std::string_view, 11> kOptionsWithValue = {
+inline constexpr std::array<std::string_view, 14> kOptionsWithValue = {
     kOptionDevice,     kOptionReadFlash,       kOptionWriteFlash,     kOptionReadEEPROM,
     kOptionWriteEEPROM, kOptionSPIClock, kOptionSerialAddress, kOptionSerialValue,
-    kOptionFuses,      kOptionLock,     kOptionLog};
+    kOptionFuses,      kOptionLock,     kOptionLog,
+    kOptionStore,      kOptionProduct,  kOptionStoreInit};
 
 }  // namespace flashet::cmd

@@ -24,6 +24,7 @@
 #include "cmd/read_config.h"
 #include "cmd/serial_number.h"
 #include "cmd/unknown_option.h"
+#include "cmd/store_commands.h"
 #include "cmd/usage.h"
 #include "core/blank_check.h"
 #include "core/chip.h"
@@ -110,6 +111,7 @@ int Run(CommandLine& line) {
   if (line.FindOption(kOptionHelp)) {
     WriteUsage(stdout);
     WriteProductionLineUsage(stdout);
+    WriteStoreUsage(stdout);
     WriteProgramOptions(stdout);
     WriteExitCodes(stdout);
     return kExitSuccess;
@@ -119,6 +121,7 @@ int Run(CommandLine& line) {
     return kExitSuccess;
   }
   if (line.FindOption(kOptionListProgrammers)) return ListProgrammers();
+  if (const std::optional<int> code = RunStoreCommand(line)) return *code;
   if (!OpenMCLibrary()) {
     WriteErrorLine("Device database '" + ResolveLibPath() + "AVR/devices.xml' could not be read!");
     return kExitStopped;
