@@ -66,7 +66,7 @@ void WriteChipResult(int number, const ChipOutcome& outcome, bool ok,
 }  // namespace
 
 int RunEachChip(const std::function<int(ChipTurn&, ProductionJob&, ChipOutcome&)>& job,
-                uint32_t serial_limit, ProductionStore& store,
+                uint32_t serial_limit, ProductionStore& store, const ProductionRun& run_words,
                 const ProductionRecord& record_template) {
   const StopSignals signals;
   bool number_claimed = false;
@@ -100,7 +100,7 @@ int RunEachChip(const std::function<int(ChipTurn&, ProductionJob&, ChipOutcome&)
               const FirstErrorCapture errors(first_error);
               return job(turn, production, chip_outcome);
             },
-            store, record_template, outcome);
+            store, run_words, record_template, outcome);
         code = run.code;
         // A bench must not program chips it cannot account for: the loop ends after this one.
         record_lost = record_lost || run.record_lost;

@@ -35,7 +35,7 @@ struct ChipTurn {
 // the last. Each chip's record goes to `store`; a record it cannot keep ends the loop after its
 // chip, with code 2.
 int RunEachChip(const std::function<int(ChipTurn&, ProductionJob&, ChipOutcome&)>& job,
-                uint32_t serial_limit, ProductionStore& store,
+                uint32_t serial_limit, ProductionStore& store, const ProductionRun& run_words,
                 const ProductionRecord& record_template);
 
 }  // namespace flashet::cmd

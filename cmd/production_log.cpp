@@ -11,6 +11,7 @@
 #include "cmd/exit_code.h"
 #include "cmd/options.h"
 #include "core/production/production_operations.h"
+#include "core/production/run_id.h"
 #include "platform/error.h"
 #include "platform/file_descriptor.h"
 
@@ -78,13 +79,15 @@ std::optional<std::string> ProductionLogOption(CommandLine& line) {
 }
 
 RecordedRun RunRecorded(const std::function<int(ProductionJob&, ChipOutcome&)>& job,
-                        ProductionStore& store, const ProductionRecord& record_template,
-                        ChipOutcome& outcome) {
+                        ProductionStore& store, const ProductionRun& run_words,
+                        const ProductionRecord& record_template, ChipOutcome& outcome) {
   int code = kExitStopped;
   std::string raised;
   FinishProblem problem;
   {
-    ProductionJob production(store, record_template);
+    ProductionRun run = run_words;
+    run.run_id = NewRunId();
+    ProductionJob production(store, record_template, std::move(run));
     try {
       code = job(production, outcome);
     } catch (const std::exception& error) {

@@ -39,10 +39,11 @@ struct RecordedRun {
 
 // Runs `job` under a ProductionJob of `store`, with the console as MessageProc, and finishes it
 // with the outcome: the first error the run reported (a core error message, or the text of an
-// error raised, which is then raised again after the record was kept).
+// error raised, which is then raised again after the record was kept). The run is named to the
+// store as `run_words` says (product, station) under a fresh run id.
 RecordedRun RunRecorded(const std::function<int(ProductionJob&, ChipOutcome&)>& job,
-                        ProductionStore& store, const ProductionRecord& record_template,
-                        ChipOutcome& outcome);
+                        ProductionStore& store, const ProductionRun& run_words,
+                        const ProductionRecord& record_template, ChipOutcome& outcome);
 
 // The exit code of a single run: the job's, but never 0 when its record was lost.
 int ExitCodeOf(const RecordedRun& run);

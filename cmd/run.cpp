@@ -22,6 +22,7 @@
 #include "cmd/options.h"
 #include "cmd/production_log.h"
 #include "cmd/read_config.h"
+#include "cmd/run_store.h"
 #include "cmd/serial_number.h"
 #include "cmd/unknown_option.h"
 #include "cmd/store_commands.h"
@@ -30,7 +31,6 @@
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/message.h"
-#include "core/production/embedded_store.h"
 #include "platform/error.h"
 #include "platform/hex_text.h"
 #include "platform/libpath.h"
@@ -98,8 +98,7 @@ PreparedRun PrepareRun(CommandLine& line);
 // `production`. With `turn` (--each-chip) a chip after the first takes the store's next number.
 int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, ProductionJob& production,
            ChipOutcome& outcome);
-// `with_records`: the store keeps records, so the run's words are read for them.
-int RunChipAfterChip(CommandLine& line, ProductionStore& store, bool with_records);
+int RunChipAfterChip(CommandLine& line, const RunStore& run_store);
 
 int Run(CommandLine& line) {
   if (const std::optional<std::string> refusal = UnknownLongOptionRefusal(line.words())) {
@@ -146,15 +145,15 @@ int Run(CommandLine& line) {
     WriteErrorLine(*warning);
   }
   const std::optional<std::string> log_file = ProductionLogOption(line);
-  EmbeddedProductionStore store(log_file.value_or(""));
-  if (line.FindOption(kOptionEachChip)) return RunChipAfterChip(line, store, log_file.has_value());
+  const RunStore run_store = OpenRunStore(line, log_file);
+  if (line.FindOption(kOptionEachChip)) return RunChipAfterChip(line, run_store);
   ChipOutcome outcome;
-  const ProductionRecord record = log_file ? RecordTemplate(line) : ProductionRecord{};
+  const ProductionRecord record = run_store.keeps_records ? RecordTemplate(line) : ProductionRecord{};
   const auto job = [&](ProductionJob& production, ChipOutcome& chip) {
     PreparedRun run = PrepareRun(line);
     return RunJob(line, run, nullptr, production, chip);
   };
-  return ExitCodeOf(RunRecorded(job, store, record, outcome));
+  return ExitCodeOf(RunRecorded(job, *run_store.store, run_store.run_words, record, outcome));
 }
 
 PreparedRun PrepareRun(CommandLine& line) {
@@ -241,9 +240,9 @@ int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, Production
 }
 
 // --each-chip: the files are taken up once, then the job runs on chip after chip.
-int RunChipAfterChip(CommandLine& line, ProductionStore& store, bool with_records) {
+int RunChipAfterChip(CommandLine& line, const RunStore& run_store) {
   PreparedRun run = PrepareRun(line);
-  const ProductionRecord record = with_records ? RecordTemplate(line) : ProductionRecord{};
+  const ProductionRecord record = run_store.keeps_records ? RecordTemplate(line) : ProductionRecord{};
   const uint32_t serial_limit = SerialNumberLimit(line.FindOption(kOptionSerial16Bit) ? 2 : 4);
   const std::optional<std::string> flash_output = run.flash.output_file;
   const std::optional<std::string> eeprom_output = run.eeprom.output_file;
@@ -253,7 +252,7 @@ int RunChipAfterChip(CommandLine& line, ProductionStore& store, bool with_record
     if (eeprom_output) run.eeprom.output_file = ChipFileName(*eeprom_output, turn.number);
     return RunJob(line, run, &turn, production, outcome);
   };
-  return RunEachChip(job, serial_limit, store, record);
+  return RunEachChip(job, serial_limit, *run_store.store, run_store.run_words, record);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 
 #include "core/device_database.h"
 #include "core/production/embedded_store.h"
+#include "core/production/postgres/open_postgres_store.h"
+#include "core/production/postgres/store_settings.h"
+#include "core/production/postgres_store.h"
+#include "core/production/record_copy_store.h"
+#include "core/production/run_id.h"
 #include "core/production_record.h"
 #include "gui/dialogs.h"
 #include "gui/reg_settings.h"
@@ -47,13 +52,22 @@ std::string ProductionLogFile() {
 }
 
 std::unique_ptr<ProductionStore> OpenWindowProductionStore() {
-  return std::make_unique<EmbeddedProductionStore>(ProductionLogFile());
+  const std::string log_file = ProductionLogFile();
+  std::unique_ptr<PostgresStore> database = OpenConfiguredPostgresStore(std::nullopt, std::nullopt);
+  if (!database) return std::make_unique<EmbeddedProductionStore>(log_file);
+  if (log_file.empty()) return database;
+  return std::make_unique<RecordCopyStore>(std::move(database), log_file);
 }
 
 bool RunWindowJob(const WindowJobWords& words, const std::function<bool(ProductionJob&)>& operation,
                   Dialogs& dialogs, QWidget* parent) {
   const std::unique_ptr<ProductionStore> store = OpenWindowProductionStore();
-  ProductionJob job(*store, WindowRecord(words, !ProductionLogFile().empty()));
+  // A line's database that does not answer refuses the operation before the chip is touched.
+  store->CheckReachable();
+  const bool database = ConfiguredProductionStore(std::nullopt).has_value();
+  ProductionJob job(*store, WindowRecord(words, database || !ProductionLogFile().empty()),
+                    ProductionRun{.run_id = NewRunId(), .product = ProductName(std::nullopt),
+                                  .station = StationName()});
   bool ok = false;
   try {
     ok = operation(job);

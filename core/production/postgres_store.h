@@ -6,7 +6,7 @@
 //
 // The implementation lives in its own module (production_store_pg.so beside the library), so
 // that only a process that names a database maps libpq; open it with OpenPostgresStore
-// (core/production/open_postgres_store.h).
+// (core/production/postgres/open_postgres_store.h).
 #include <cstdint>
 #include <string>
 

@@ -166,6 +166,16 @@ std::optional<uint32_t> PostgresProductionStore::NextUnused() {
   }
 }
 
+void PostgresProductionStore::CheckReachable() {
+  const Deadline deadline = CallDeadline();
+  try {
+    OnSession(deadline, Retry::kAfterBrokenConnection,
+              [&](Session& session) { return ReadCounter(session, product_, deadline); });
+  } catch (const PgFailure& failure) {
+    throw Error(FailureLine(failure));
+  }
+}
+
 uint32_t PostgresProductionStore::Claim(const ProductionRun& run,
                                         std::optional<uint32_t> requested, uint32_t limit) {
   const Deadline deadline = CallDeadline();

@@ -20,6 +20,7 @@ class PostgresProductionStore final : public PostgresStore {
 
   std::string Describe() const override;
   std::optional<uint32_t> NextUnused() override;
+  void CheckReachable() override;
   uint32_t Claim(const ProductionRun& run, std::optional<uint32_t> requested,
                  uint32_t limit) override;
   FinishProblem Finish(const ProductionRun& run, const ProductionRecord& record) override;
