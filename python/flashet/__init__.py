@@ -18,5 +18,7 @@ from ._library import Message, default_library_path
 from .programmer import (CLOCKS_KHZ, FlashetError, Fuses, Image, Programmer,
                          VerificationError)
 
+__license__ = "MIT"
+
 __all__ = ["CLOCKS_KHZ", "FlashetError", "Fuses", "Image", "Message", "Programmer",
            "VerificationError", "default_library_path"]
