@@ -7,7 +7,7 @@
 
 namespace flashet::gui {
 
-inline constexpr const char* kDefaultMakerWebSite = FLASHET_HOMEPAGE;
+inline constexpr const char* kDefaultMakerWebSite = "https://flashet.example.org/";
 inline constexpr const char* kMakerWebSiteValue = "MakerWebSite";
 
 QUrl MakerWebSite();
