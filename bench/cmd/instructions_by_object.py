@@ -62,7 +62,7 @@ def resolve(names, text):
 
 
 def main():
-    labelled = [spec.partition("=")[::2] for spec in sys.argv[2:]]
+    labelled = [argument.partition("=")[::2] for argument in sys.argv[2:]]
     totals, entered = object_totals(sys.argv[1], [suffix for _, suffix in labelled])
     whole = sum(totals.values())
     print(f"instructions: {whole:,} in all")
