@@ -4,7 +4,7 @@ _FlashetCmd() {
   local previous=${COMP_WORDS[COMP_CWORD-1]}
   local IFS=$' \t\n'
   case $previous in
-    -c) _flashet_words $(_flashet_device_names "${COMP_WORDS[0]}"); return ;;
+    -c) _flashet_devices "${COMP_WORDS[0]}"; return ;;
     -s) _flashet_words 0 1 2 3 4 5 6; return ;;
     -f|-e) _flashet_files hex eep ihx elf; return ;;
     -F|-E) _flashet_files hex eep ihx; return ;;

@@ -24,6 +24,18 @@ _flashet_device_names() {
          print substr($0, RSTART + 6, RLENGTH - 13); wanted = 0 }' "$file"
 }
 
+# COMPREPLY: the device names of the database the program named by $1 reads that begin with
+# the word being completed, letter case ignored as the programs ignore it ("atmega32" offers
+# ATmega328P).
+_flashet_devices() {
+  local cur=${COMP_WORDS[COMP_CWORD],,} name
+  local IFS=$'\n'
+  COMPREPLY=()
+  for name in $(_flashet_device_names "$1"); do
+    [[ ${name,,} == "$cur"* ]] && COMPREPLY+=("$name")
+  done
+}
+
 # COMPREPLY: folders and the files whose extension (letter case ignored) is one of "$@".
 _flashet_files() {
   local cur=${COMP_WORDS[COMP_CWORD]} candidate extension

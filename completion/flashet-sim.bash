@@ -13,7 +13,7 @@ _flashet_sim() {
     return
   fi
   case $previous in
-    --device) _flashet_words $(_flashet_device_names "${COMP_WORDS[0]}"); return ;;
+    --device) _flashet_devices "${COMP_WORDS[0]}"; return ;;
     --devices) _flashet_files xml; return ;;
     --flash|--eeprom) _flashet_files hex eep ihx; return ;;
     --clock) _flashet_words 0 1 2 3 4 5 6; return ;;

@@ -25,6 +25,8 @@ int64_t VerifyByteCount(const MemoryJob& job, int64_t length) {
   return transfer::CeilDiv(length, transfer::kBlockSize) * transfer::kBlockSize;
 }
 
+Verification Compare(const MemoryJob& job, const TVTXHexFile& file_image, bool after_write);
+
 bool WriteAndVerify(const MemoryJob& job, const TVTXHexFile& image) {
   job.hooks.phase(TransferPhase::kWriting);
   const bool written = job.memory == Memory::kFlash
@@ -33,7 +35,42 @@ bool WriteAndVerify(const MemoryJob& job, const TVTXHexFile& image) {
   if (!written) return false;
   if (!job.verify) return true;
   job.hooks.phase(TransferPhase::kVerifying);
-  return LogVerification(CompareMemoryWithImage(job, image));
+  return LogVerification(Compare(job, image, true));
+}
+
+// Fills `chip_image` with the chip's bytes a verification of `file_image` compares. Right after
+// an erase-first flash write only the blocks the write sent are read: the rest was blank in the
+// image and the erase left it blank, so a bootloader at the end of flash costs its own blocks,
+// not the whole memory's.
+bool ReadBack(const MemoryJob& job, TVTXHexFile& chip_image, const TVTXHexFile& file_image,
+              bool after_write) {
+  const int64_t count = VerifyByteCount(job, file_image.GetSize());
+  if (after_write && job.memory == Memory::kFlash && job.erase_first) {
+    return ReadFlashBlocksHoldingData(chip_image, file_image, count, job.hooks);
+  }
+  return ReadMemory(job, chip_image, count);
+}
+
+Verification Compare(const MemoryJob& job, const TVTXHexFile& file_image, bool after_write) {
+  TVTXHexFile chip_image;
+  try {
+    if (!ReadBack(job, chip_image, file_image, after_write)) return {};
+  } catch (const BlockReadError&) {
+    if (job.verify_read_errors_raise) throw;
+    // The core has said so; the chip may well hold the file, but nobody can vouch for it, and
+    // the caller goes on to its next step.
+    return {};
+  }
+  const std::string name = MemoryName(job.memory);
+  int64_t address = 0;
+  if (chip_image.CompareWith(file_image, address)) {
+    return {VerifyOutcome::kEqual, name + " memory verification succeded."};
+  }
+  return {VerifyOutcome::kDiffers, name + " memory content (0x" +
+                                       HexByte(chip_image.GetByte(address)) +
+                                       ") differs from file content (0x" +
+                                       HexByte(file_image.GetByte(address)) + ") at address 0x" +
+                                       HexText(address) + "."};
 }
 
 }  // namespace
@@ -98,25 +135,7 @@ bool WriteMemoryFromFile(const MemoryJob& job) {
 }
 
 Verification CompareMemoryWithImage(const MemoryJob& job, const TVTXHexFile& file_image) {
-  TVTXHexFile chip_image;
-  try {
-    if (!ReadMemory(job, chip_image, VerifyByteCount(job, file_image.GetSize()))) return {};
-  } catch (const BlockReadError&) {
-    if (job.verify_read_errors_raise) throw;
-    // The core has said so; the chip may well hold the file, but nobody can vouch for it, and
-    // the caller goes on to its next step.
-    return {};
-  }
-  const std::string name = MemoryName(job.memory);
-  int64_t address = 0;
-  if (chip_image.CompareWith(file_image, address)) {
-    return {VerifyOutcome::kEqual, name + " memory verification succeded."};
-  }
-  return {VerifyOutcome::kDiffers, name + " memory content (0x" +
-                                       HexByte(chip_image.GetByte(address)) +
-                                       ") differs from file content (0x" +
-                                       HexByte(file_image.GetByte(address)) + ") at address 0x" +
-                                       HexText(address) + "."};
+  return Compare(job, file_image, false);
 }
 
 bool VerifyMemoryWithFile(const MemoryJob& job) {

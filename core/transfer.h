@@ -28,6 +28,12 @@ class BlockReadError : public Error {
 bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first,
                       const TransferHooks& hooks = {});
 bool ReadFlashMemory(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks = {});
+// ReadFlashMemory for the read-back after an erase-first write: of the same blocks, only those
+// in which `written` holds a byte other than 0xFF are read; the others stay 0xFF in `image`.
+// The write sent nothing for them and the erase left them blank. The log, the progress and the
+// cancel checks are those of ReadFlashMemory.
+bool ReadFlashBlocksHoldingData(TVTXHexFile& image, const TVTXHexFile& written,
+                                int64_t byte_count, const TransferHooks& hooks = {});
 bool WriteEEPROMMemory(const TVTXHexFile& image, const TransferHooks& hooks = {});
 bool ReadEEPROMMemory(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks = {});
 

@@ -62,6 +62,12 @@ bool IsBlank(const Block& block) {
   return std::all_of(block.begin(), block.end(), [](uint8_t byte) { return byte == 0xFF; });
 }
 
+bool IsBlankBlock(const TVTXHexFile& image, int64_t block_index) {
+  Block block{};
+  image.ReadBytes(kBlockSize, block.data(), kBlockSize * block_index);
+  return IsBlank(block);
+}
+
 // Whole blocks per page, and at most 256 words so that the low byte of the word address that
 // CMD_LOAD_FLASH_PAGE carries places every block of a page at its own spot in the page buffer.
 bool PageSizeSupported(int32_t page_size) {
@@ -157,7 +163,10 @@ bool WriteFlashBlocks(const TVTXHexFile& image, bool erase_first, const Transfer
   return !cancelled;
 }
 
-bool ReadFlashBlocks(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks) {
+// `only_data_of`, when given, limits the reads to the blocks holding data in that image; the
+// dots, the progress and the cancel checks keep the cadence of the whole count all the same.
+bool ReadFlashBlocks(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks,
+                     const TVTXHexFile* only_data_of) {
   ProgressBar* const progress_bar = hooks.progress_bar;
   const uint32_t flash_size = GetFlashMemorySize();
   const int64_t count = transfer::ReadCount(byte_count, flash_size);
@@ -174,18 +183,20 @@ bool ReadFlashBlocks(TVTXHexFile& image, int64_t byte_count, const TransferHooks
     return false;
   }
   for (int64_t b = 0; b < blocks; ++b) {
-    const int64_t w = kWordsPerBlock * b;
-    extended.Select(w);
-    CommandReport report = NewCommandReport(CMD_READ_FLASH);
-    report[2] = HighByte(w);
-    report[3] = LowByte(w);
-    report[4] = static_cast<uint8_t>(kBlockSize);
-    Transact(report);
-    if (report[1] != 1) {
-      Message("Reading Flash failed!", kMessageError);
-      throw BlockReadError("Reading Flash failed!");
+    if (only_data_of == nullptr || !IsBlankBlock(*only_data_of, b)) {
+      const int64_t w = kWordsPerBlock * b;
+      extended.Select(w);
+      CommandReport report = NewCommandReport(CMD_READ_FLASH);
+      report[2] = HighByte(w);
+      report[3] = LowByte(w);
+      report[4] = static_cast<uint8_t>(kBlockSize);
+      Transact(report);
+      if (report[1] != 1) {
+        Message("Reading Flash failed!", kMessageError);
+        throw BlockReadError("Reading Flash failed!");
+      }
+      image.WriteBytes(report.data() + 2, kBlockSize, kBlockSize * b);
     }
-    image.WriteBytes(report.data() + 2, kBlockSize, kBlockSize * b);
     if (b % kReadReportEvery == 0) {
       LogDot();
       if (progress_bar != nullptr) progress_bar->SetPosition(static_cast<int>(b));
@@ -227,19 +238,33 @@ bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first, const Transfer
   return !LogUnsentReport("Writing Flash failed");
 }
 
-bool ReadFlashMemory(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks) {
+namespace {
+
+bool ReadFlashInFrame(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks,
+                      const TVTXHexFile* only_data_of) {
   const OwnLinkFrame frame(hooks.own_link);
   if (!frame.ok()) return false;
   bool result = false;
   // The empty line closes the log on every way out, a failed block read included.
   try {
-    result = ReadFlashBlocks(image, byte_count, hooks);
+    result = ReadFlashBlocks(image, byte_count, hooks, only_data_of);
   } catch (...) {
     LogEmptyLine();
     throw;
   }
   LogEmptyLine();
   return result;
+}
+
+}  // namespace
+
+bool ReadFlashMemory(TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks) {
+  return ReadFlashInFrame(image, byte_count, hooks, nullptr);
+}
+
+bool ReadFlashBlocksHoldingData(TVTXHexFile& image, const TVTXHexFile& written,
+                                int64_t byte_count, const TransferHooks& hooks) {
+  return ReadFlashInFrame(image, byte_count, hooks, &written);
 }
 
 }  // namespace flashet

@@ -25,14 +25,27 @@ void RequireInside(int64_t start, int64_t count) {
   if (count > TVTXHexFile::ImageCapacity - start) RefuseOutside(TVTXHexFile::ImageCapacity);
 }
 
+// Makes `end` the size, the addresses from the old size on reading 0xFF until they are stored:
+// up to the end of their 16-byte record, which the saver writes whole.
+void Extend(uint8_t* data, int64_t& size, int64_t end) {
+  if (end <= size) return;
+  constexpr int64_t kRecord = 16;
+  const int64_t filled_end = (end + kRecord - 1) / kRecord * kRecord;
+  std::memset(data + size, kErased, static_cast<size_t>(filled_end - size));
+  size = end;
+}
+
 }  // namespace
 
-TVTXHexFile::TVTXHexFile() : data_(new uint8_t[ImageCapacity]) { Clear(); }
+// Only [0, size_) of the buffer is ever read (up to the end of its last 16-byte record by the
+// saver); what lies beyond is filled as the image grows into it. A program that handles a
+// 32 KiB image so never touches, and never pays the page faults and resident memory of, the
+// rest of the 512 KiB.
+TVTXHexFile::TVTXHexFile() : data_(new uint8_t[ImageCapacity]) {}
 
 TVTXHexFile::~TVTXHexFile() = default;
 
 void TVTXHexFile::Clear() {
-  std::memset(data_.get(), kErased, ImageCapacity);
   size_ = 0;
   build_target_ = {};
 }
@@ -46,8 +59,8 @@ uint8_t TVTXHexFile::GetByte(int64_t address) const {
 
 void TVTXHexFile::SetByte(uint8_t value, int64_t address) {
   RequireInside(address, 1);
+  Extend(data_.get(), size_, address + 1);
   data_[static_cast<size_t>(address)] = value;
-  size_ = std::max(size_, address + 1);
 }
 
 int64_t TVTXHexFile::ReadBytes(int64_t count, uint8_t* buffer, int64_t start) const {
@@ -65,37 +78,42 @@ int64_t TVTXHexFile::ReadBytes(int64_t count, uint8_t* buffer, int64_t start) co
 void TVTXHexFile::WriteBytes(const uint8_t* bytes, int64_t count, int64_t start) {
   if (count <= 0) return;
   RequireInside(start, count);
+  Extend(data_.get(), size_, start + count);
   std::memcpy(data_.get() + start, bytes, static_cast<size_t>(count));
-  size_ = std::max(size_, start + count);
 }
 
 void TVTXHexFile::WriteValue(int64_t address, uint64_t value, int count, int64_t limit) {
   int64_t end = 0;
   if (count <= 0 || __builtin_add_overflow(address, count, &end) || end >= limit) return;
   RequireInside(address, count);
+  Extend(data_.get(), size_, end);
   for (int i = 0; i < count; ++i) {
     // A value has eight bytes; wider fields are filled with zeros above them.
     const auto byte = static_cast<uint8_t>(i < 8 ? value >> (8 * i) : 0);
     data_[static_cast<size_t>(address + i)] = byte;
   }
-  size_ = std::max(size_, end);
 }
 
 bool TVTXHexFile::CompareWith(const TVTXHexFile& other, int64_t& address) const {
-  // Both buffers hold 0xFF beyond their own size, so comparing them up to the larger size is
-  // the same as demanding that the longer image's surplus be erased.
-  const auto length = static_cast<size_t>(std::max(size_, other.size_));
+  const auto common = static_cast<size_t>(std::min(size_, other.size_));
   const uint8_t* mine = data_.get();
   const uint8_t* theirs = other.data_.get();
   constexpr size_t kChunk = 4096;
-  for (size_t offset = 0; offset < length; offset += kChunk) {
-    const size_t chunk = std::min(kChunk, length - offset);
+  for (size_t offset = 0; offset < common; offset += kChunk) {
+    const size_t chunk = std::min(kChunk, common - offset);
     if (std::memcmp(mine + offset, theirs + offset, chunk) == 0) continue;
     const auto* differing = std::mismatch(mine + offset, mine + offset + chunk, theirs + offset).first;
     address = differing - mine;
     return false;
   }
-  return true;
+  // The longer image's surplus must be erased, as the shorter one reads there.
+  const TVTXHexFile& longer = size_ >= other.size_ ? *this : other;
+  const uint8_t* surplus = longer.data_.get();
+  const auto* first_written =
+      std::find_if(surplus + common, surplus + longer.size_, [](uint8_t byte) { return byte != kErased; });
+  if (first_written == surplus + longer.size_) return true;
+  address = first_written - surplus;
+  return false;
 }
 
 }  // namespace flashet

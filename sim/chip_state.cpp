@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "sim/state_file.h"
 
 namespace flashet::sim {
 namespace {
@@ -245,8 +245,8 @@ int LineOfOffset(std::string_view text, size_t offset) {
 }
 
 void WriteMemory(const std::string& path, const std::vector<uint8_t>& memory) {
-  WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(memory.data()),
-                                             memory.size()));
+  ReplaceStateFile(path, std::string_view(reinterpret_cast<const char*>(memory.data()),
+                                          memory.size()));
 }
 
 }  // namespace
@@ -282,14 +282,14 @@ void SaveChipFolder(const std::string& folder, const ChipState& state) {
   // description, since their sizes never change after creation.
   WriteMemory(FlashPath(folder), state.flash);
   WriteMemory(EepromPath(folder), state.eeprom);
-  WriteFileAtomically(DescriptionPath(folder), WriteDescription(state).dump(2) + "\n");
+  ReplaceStateFile(DescriptionPath(folder), WriteDescription(state).dump(2) + "\n");
 }
 
 void SaveChipFolderChanges(const std::string& folder, const ChipState& state,
                            const ChipState& saved) {
   if (state.flash != saved.flash) WriteMemory(FlashPath(folder), state.flash);
   if (state.eeprom != saved.eeprom) WriteMemory(EepromPath(folder), state.eeprom);
-  WriteFileAtomically(DescriptionPath(folder), WriteDescription(state).dump(2) + "\n");
+  ReplaceStateFile(DescriptionPath(folder), WriteDescription(state).dump(2) + "\n");
 }
 
 ChipFolderLock::ChipFolderLock(const std::string& folder) {

@@ -4,6 +4,9 @@
 # (timing model off, so its pauses are sleeps and cost no CPU; the virtual programmer's own
 # work counts); avrdude uses its in-memory "dryrun" programmer. The runs are paired and
 # interleaved, and the figures are medians of each run's exact CPU time (user + system).
+# With valgrind installed, one run of each is also counted in instructions (callgrind), the same
+# on any machine load: FlashetCmd's split by object, with the virtual programmer's own share
+# (what runs inside its hidport.so) apart, so that the product's cost is visible on its own.
 #   bench/cmd/flashetcmd_vs_avrdude.sh [build folder, default build] [runs, default 21] [avrdude]
 # avrdude comes from the third argument or $AVRDUDE (its avrdude.conf beside it); build it with
 # ../shared/peers/build-avrdude. Without it only FlashetCmd is measured.
@@ -43,8 +46,41 @@ if [[ -n "$avrdude" && -x "$avrdude" ]]; then
   version=$("$avrdude" -C "$conf" -v 2>&1 || true)
   echo "peer: avrdude $(grep -m1 -o 'Version [0-9.]*' <<<"$version" || true)"
   python3 "$here/../support/paired_cpu.py" "$runstat" "$runs" FlashetCmd avrdude -- "${ours[@]}" -- "${theirs[@]}"
-  echo "goal: cpu ratio at most 0.25; FlashetCmd peak RSS at most 8 MiB"
+  echo "goal: cpu ratio at most 0.15; FlashetCmd peak RSS at most 6.5 MiB"
 else
   echo "avrdude not given (third argument or \$AVRDUDE): skipping the peer, FlashetCmd alone" >&2
+  theirs=()
   python3 "$here/../support/paired_cpu.py" "$runstat" "$runs" FlashetCmd FlashetCmd -- "${ours[@]}" -- "${ours[@]}"
+fi
+
+# Instructions of one run each: deterministic, so the split is exact.
+if command -v valgrind >/dev/null; then
+  count() {
+    valgrind --tool=callgrind --callgrind-out-file="$work/$1.callgrind" "${@:2}" >/dev/null 2>&1 ||
+      { echo "$1 failed under callgrind" >&2; exit 1; }
+  }
+  count flashetcmd "${ours[@]}"
+  echo "FlashetCmd under callgrind:"
+  python3 "$here/instructions_by_object.py" "$work/flashetcmd.callgrind" \
+    "virtual programmer=lib/flashet-sim/hidport/hidport.so" | tee "$work/ours.split"
+  if [[ ${#theirs[@]} -gt 0 ]]; then
+    count avrdude "${theirs[@]}"
+    python3 - "$work/flashetcmd.callgrind" "$work/avrdude.callgrind" "$work/ours.split" <<'PY'
+import re, sys
+def total(path):
+    with open(path) as out:
+        for line in out:
+            if line.startswith("totals:") or line.startswith("summary:"):
+                return int(line.split()[1])
+    raise SystemExit(f"{path}: no totals")
+ours, peer = total(sys.argv[1]), total(sys.argv[2])
+split = open(sys.argv[3]).read()
+rest = int(re.search(r"the rest: ([\d,]+)", split).group(1).replace(",", ""))
+print(f"avrdude: {peer:,} instructions")
+print(f"FlashetCmd / avrdude instructions: {ours / peer:.3f} with the virtual programmer, "
+      f"{rest / peer:.3f} without it")
+PY
+  fi
+else
+  echo "valgrind not installed: no instruction counts" >&2
 fi

@@ -2,7 +2,8 @@
 # Times a whole load + save of a full 512 KiB random image's HEX file (about 1.4 MB of text):
 # our hexcopy against `srec_cat in.hex -intel -o out.hex -intel`, on the same file in the same
 # run, paired and interleaved so both see the same machine load. Also shows each one's peak
-# memory.
+# memory, and, with valgrind installed, the instructions of one run of each (callgrind), which are
+# the same on any machine load.
 #   bench/hex/hexcopy_vs_srec_cat.sh [build folder, default build] [repetitions, default 21]
 set -euo pipefail
 
@@ -37,3 +38,24 @@ cmp -s "$work/ours.bin" "$work/theirs.bin" || { echo "the two copies differ" >&2
 python3 "$here/../support/paired_cpu.py" "$runstat" "$repetitions" hexcopy srec_cat \
   -- "${ours[@]}" -- "${theirs[@]}"
 echo "goal: cpu ratio at most 0.15"
+
+if command -v valgrind >/dev/null; then
+  for name in ours theirs; do
+    declare -n command=$name
+    valgrind --tool=callgrind --callgrind-out-file="$work/$name.callgrind" "${command[@]}" \
+      >/dev/null 2>&1 || { echo "$name failed under callgrind" >&2; exit 1; }
+  done
+  python3 - "$work/ours.callgrind" "$work/theirs.callgrind" <<'PY'
+import sys
+def total(path):
+    with open(path) as out:
+        for line in out:
+            if line.startswith("totals:") or line.startswith("summary:"):
+                return int(line.split()[1])
+    raise SystemExit(f"{path}: no totals")
+ours, theirs = total(sys.argv[1]), total(sys.argv[2])
+print(f"instructions: hexcopy {ours:,}, srec_cat {theirs:,}, ratio {ours / theirs:.3f}")
+PY
+else
+  echo "valgrind not installed: no instruction counts" >&2
+fi

@@ -25,6 +25,7 @@ from .programmers import AttachedProgrammer, list_programmers
 
 #: The module's version; the same as FlashetLib's (FLASHET_LIB_VERSION).
 __version__ = "0.1.0"
+__license__ = "MIT"
 
 __all__ = ["AttachedProgrammer", "CLOCKS_KHZ", "DeviceNotFoundError", "FlashetError", "Fuses",
            "Image", "ImageError", "Message", "NoChipError", "Programmer",

@@ -97,6 +97,10 @@ fi
 FLASHET_LIBPATH=$stage/lib/flashet-sim/ expect_some \
   "FLASHET_LIBPATH names the database, whatever the program's folder" \
   "ATtiny85" "" -- _FlashetCmd /nonexistent/FlashetCmd -c ATtiny8
+expect_some "FlashetCmd -c ignores letter case as the program does" \
+  "ATmega328P ATmega32" "ATtiny85" -- _FlashetCmd "$cmd" -c atmega32
+expect_some "flashet-sim create --device ignores letter case" "ATtiny85 ATtiny841" "ATmega328P" \
+  -- _flashet_sim "$sim" create chip --device attiny8
 expect "No database, no device names" "" -- _FlashetCmd /nonexistent/FlashetCmd -c AT
 
 expect "flashet-sim offers its commands" \
