@@ -61,6 +61,7 @@ ProductionRecord RecordTemplate(CommandLine& line) {
   if (Has(line, kOptionReadEEPROM)) operations.push_back("read-eeprom");
   if (eeprom) operations.push_back("eeprom");
   if (Has(line, kOptionFuses)) operations.push_back("fuses");
+  if (Has(line, kOptionFuses) && Has(line, kOptionAllowLockout)) operations.push_back("lockout");
   if (Has(line, kOptionLock)) operations.push_back("lock");
   if (flash) {
     record.flash_file = *flash;

@@ -23,7 +23,9 @@
 #include "cmd/serial_number.h"
 #include "cmd/usage.h"
 #include "core/blank_check.h"
+#include "core/change_plan.h"
 #include "core/chip.h"
+#include "core/chip_identity.h"
 #include "core/device_database.h"
 #include "core/message.h"
 #include "platform/error.h"
@@ -166,6 +168,49 @@ void NoteSerialNumber(const MemoryStep& step, const RunSettings& settings, ChipT
   if (turn != nullptr) turn->stamped = true;
 }
 
+// What the run will change, from its options and the files PrepareRun took up.
+ChangePlan PlanOf(CommandLine& line, const PreparedRun& run, const RunSettings& settings) {
+  ChangePlan plan;
+  const auto written = [](const MemoryStep& step) {
+    return step.output_file ? nullptr : step.input_image.get();
+  };
+  plan.flash_image = written(run.flash);
+  plan.eeprom_image = written(run.eeprom);
+  plan.erase = line.FindOption(kOptionErase) || line.FindOption(kOptionEraseAgain) ||
+               (plan.flash_image != nullptr && settings.erase_before_flash_write);
+  if (settings.serial) {
+    plan.serial = SerialSlot{settings.serial->memory, settings.serial->address,
+                             settings.serial->width};
+  }
+  plan.fuses = run.config.fuses;
+  plan.lock = run.config.lock;
+  plan.lockout = run.config.lockout;
+  return plan;
+}
+
+// Every input judged on the device, then the chip in the socket, before the first change: a
+// refusal is raised with its own line (the record's message) and leaves the chip untouched.
+std::optional<int> CheckBeforeTheFirstChange(CommandLine& line, const PreparedRun& run,
+                                             const RunSettings& settings, ChipOutcome& outcome) {
+  const ChangePlan plan = PlanOf(line, run, settings);
+  if (const std::optional<std::string> refusal = PlanInputRefusal(plan)) throw Error(*refusal);
+  if (!plan.ChangesChip()) return std::nullopt;
+  const auto signature_text = [](const Signature& signature) {
+    return HexByte(signature[0]) + HexByte(signature[1]) + HexByte(signature[2]);
+  };
+  PlanChipCheck check;
+  try {
+    check = CheckPlanOnChip(plan);
+  } catch (const WrongChipError& error) {
+    outcome.signature = signature_text(error.chip_signature());
+    throw;
+  }
+  if (!check.read) return kExitStopped;
+  outcome.signature = signature_text(check.signature);
+  if (check.refusal) throw Error(*check.refusal);
+  return std::nullopt;
+}
+
 int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& outcome) {
   RunSettings settings = run.settings;
   if (const std::optional<int> stop = SelectDevice(line, outcome)) return *stop;
@@ -174,17 +219,15 @@ int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& out
     if (!settings.serial) return kExitStopped;
     if (turn != nullptr && turn->serial_value) settings.serial->value = *turn->serial_value;
   }
-  // Fuse and lock values are judged against the device data before anything is erased.
-  if (const std::optional<std::string> refusal = ConfigRequestRefusal(run.config)) {
-    WriteErrorLine(*refusal);
-    return kExitStopped;
+  settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
+  if (const std::optional<int> stop = CheckBeforeTheFirstChange(line, run, settings, outcome)) {
+    return *stop;
   }
 
   bool all_succeeded = true;
   if (line.FindOption(kOptionErase) && !EraseChip(true)) all_succeeded = false;
   if (line.FindOption(kOptionEraseAgain) && !EraseChip(true)) all_succeeded = false;
 
-  settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
   for (MemoryStep* step : {&run.flash, &run.eeprom}) {
     NoteSerialNumber(*step, settings, turn, outcome);
     switch (RunMemoryStep(*step, settings)) {
@@ -211,6 +254,15 @@ int RunJob(CommandLine& line, PreparedRun& run, ChipTurn* turn, ChipOutcome& out
 // --each-chip: the files are taken up once, then the job runs on chip after chip.
 int RunChipAfterChip(CommandLine& line, const std::optional<std::string>& log_file) {
   PreparedRun run = PrepareRun(line);
+  // With the device named, an input no chip could take ends the run before the first chip
+  // rather than failing every one.
+  if (line.FindOption(kOptionDevice) && FindDeviceByName(line.OptionValue())) {
+    RunSettings settings = run.settings;
+    settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
+    if (const std::optional<std::string> refusal = PlanInputRefusal(PlanOf(line, run, settings))) {
+      throw Error(*refusal);
+    }
+  }
   const ProductionRecord record = log_file ? RecordTemplate(line) : ProductionRecord{};
   std::optional<uint32_t> first_serial;
   uint32_t serial_limit = UINT32_MAX;

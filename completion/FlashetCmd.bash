@@ -12,6 +12,6 @@ _FlashetCmd() {
     -w|-n|--fuses|--lock) COMPREPLY=(); return ;;
   esac
   _flashet_words -d -c -f -F -e -E -r -v -u -s -w -n -t -m \
-    --fuses --lock --read-config --blank-check --each-chip --log --list-programmers --help --version
+    --fuses --lock --allow-lockout --read-config --blank-check --each-chip --log --list-programmers --help --version
 }
 complete -F _FlashetCmd FlashetCmd

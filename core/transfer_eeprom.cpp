@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/chip_report.h"
+#include "core/chip_identity.h"
 #include "core/device_database.h"
 #include "core/link.h"
 #include "core/message.h"
@@ -37,6 +38,7 @@ bool WriteEEPROMMemory(const TVTXHexFile& image, const TransferHooks& hooks) {
   ProgressBar* const progress_bar = hooks.progress_bar;
   if (!frame.ok()) return false;
   const int64_t size = image.GetSize();
+  if (!CheckChipIsSelectedDevice(hooks.own_link)) return false;
   if (size > GetEEPROMMemorySize()) {
     Message("File content is too big to fit in EEPROM.", kMessageError);
     return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/chip.h"
+#include "core/chip_identity.h"
 #include "core/chip_report.h"
 #include "core/device_database.h"
 #include "core/link.h"
@@ -204,6 +205,7 @@ bool ReadFlashBlocks(TVTXHexFile& image, int64_t byte_count, const TransferHooks
 bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first, const TransferHooks& hooks) {
   const OwnLinkFrame frame(hooks.own_link);
   if (!frame.ok()) return false;
+  if (!CheckChipIsSelectedDevice(hooks.own_link)) return false;
   const uint32_t flash_size = GetFlashMemorySize();
   if (image.GetSize() > static_cast<int64_t>(flash_size)) {
     Message("File content is too big to fit in Flash memory!", kMessageError);
