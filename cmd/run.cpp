@@ -205,7 +205,9 @@ std::optional<int> CheckBeforeTheFirstChange(CommandLine& line, const PreparedRu
     outcome.signature = signature_text(error.chip_signature());
     throw;
   }
-  if (!check.read) return kExitStopped;
+  // A programmer or chip that does not answer changes nothing either: each step then fails on
+  // its own, as it says, and the run ends with the code of a failed step.
+  if (!check.read) return std::nullopt;
   outcome.signature = signature_text(check.signature);
   if (check.refusal) throw Error(*check.refusal);
   return std::nullopt;

@@ -69,8 +69,9 @@ bool ProtectedFieldsAllowed(const std::array<uint8_t, 3>& values, std::size_t co
   if (lockout.empty()) return true;
   std::string names;
   for (const std::string& name : lockout) names += (names.empty() ? "" : ", ") + name;
-  Message("Warning: fuse bit" + std::string(lockout.size() == 1 ? " " : "s ") + names +
-              " change; the chip may then answer only to high-voltage programming.",
+  const bool one = lockout.size() == 1;
+  Message(std::string("Warning: fuse bit") + (one ? " " : "s ") + names + (one ? " changes" : " change") +
+              "; the chip may then answer only to high-voltage programming.",
           kMessagePlain);
   return true;
 }

@@ -35,7 +35,8 @@ TEST(CmdConfigBytes, FusesAndLockFollowTheMemoriesAndAreReadBack) {
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(chip.Show("fuses"), "E2 D9 FD");
-  EXPECT_EQ(chip.Show("lock"), "3C");
+  // The lock bits ATmega328P lacks (7 and 6) read 1 whatever was written.
+  EXPECT_EQ(chip.Show("lock"), "FC");
   const std::vector<std::string> lines = SplitLines(result.out);
   const size_t flash = LineIndex(lines, "Flash memory verification succeded.");
   const size_t fuses = LineIndex(lines, "Fuse bits verified.");
@@ -155,7 +156,7 @@ TEST(CmdConfigBytes, LockReadBackThatDiffersFailsWithCodeTwo) {
   chip.Sim("set", {"--lock", "3E"});
   const ProcessResult result = chip.RunCmd({"--lock", "FF"});
   EXPECT_EQ(result.exit_code, 2) << result.out << result.err;
-  EXPECT_TRUE(HasLine(result.out, "Lock bits do not match. Expected 0xFF, read 0x3E."))
+  EXPECT_TRUE(HasLine(result.out, "Lock bits do not match. Expected 0xFF, read 0xFE."))
       << result.out;
   EXPECT_TRUE(HasLine(result.out, "Lock bits do not match!")) << result.out;
 }
@@ -198,7 +199,7 @@ TEST(CmdConfigBytes, ReadConfigPrintsBytesAndEveryFieldForAScript) {
   EXPECT_EQ(values.at("Fuse low"), "0xE2");
   EXPECT_EQ(values.at("Fuse high"), "0xD1");
   EXPECT_EQ(values.at("Fuse extended"), "0xFD");
-  EXPECT_EQ(values.at("Lock"), "0x2C");
+  EXPECT_EQ(values.at("Lock"), "0xEC");  // bits 7 and 6 have no cell: they read 1
   EXPECT_EQ(values.at("CKDIV8"), "Unprogrammed (0x80)");
   EXPECT_EQ(values.at("SUT_CKSEL"),
             "Int. RC Osc. 8 MHz; Start-up time PWRDWN/RESET: 6 CK/14 CK + 65 ms (0x22)");
