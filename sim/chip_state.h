@@ -52,7 +52,8 @@ struct ChipState {
   // keeps these bits as they are. -1 when the device has none.
   int spien_fuse = -1;
   uint8_t spien_mask = 0;
-  // The lock bits the device has (1 = implemented); the others read 1 whatever is written.
+  // The lock bits the device has (1 = implemented); the others read 1 over ISP whatever `lock`
+  // holds there (it keeps what was written or set, as `show` prints it).
   uint8_t lock_bits = 0xFF;
   uint8_t spi_clock = 3;           // index 0 to 6 the programmer keeps
   uint8_t firmware_major = 2;

@@ -274,8 +274,7 @@ void SetCommand(const Arguments& arguments) {
         chip.fuses[i] = FuseAsStored(chip, i, HexByteArgument(values[i]));
       }
     } else if (option == "--lock") {
-      // Nor a 0 in a lock bit it lacks.
-      chip.lock = static_cast<uint8_t>(HexByteArgument(cursor.Value(option)) | ~chip.lock_bits);
+      chip.lock = HexByteArgument(cursor.Value(option));
     } else if (option == "--clock") {
       chip.spi_clock = static_cast<uint8_t>(ParseCount(option, cursor.Value(option), 6));
     } else if (option == "--signature") {

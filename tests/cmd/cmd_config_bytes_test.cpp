@@ -35,8 +35,7 @@ TEST(CmdConfigBytes, FusesAndLockFollowTheMemoriesAndAreReadBack) {
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(chip.Show("fuses"), "E2 D9 FD");
-  // The lock bits ATmega328P lacks (7 and 6) read 1 whatever was written.
-  EXPECT_EQ(chip.Show("lock"), "FC");
+  EXPECT_EQ(chip.Show("lock"), "3C");
   const std::vector<std::string> lines = SplitLines(result.out);
   const size_t flash = LineIndex(lines, "Flash memory verification succeded.");
   const size_t fuses = LineIndex(lines, "Fuse bits verified.");
