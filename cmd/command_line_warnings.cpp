@@ -13,11 +13,11 @@ namespace {
 // "-d" is never looked up, yet it is a word of the usage text, not an unknown one.
 constexpr std::string_view kOptionDetect = "-d";
 
-constexpr std::array<std::string_view, 13> kOptionsWithoutValue = {
+constexpr std::array<std::string_view, 14> kOptionsWithoutValue = {
     kOptionDetect,         kOptionErase,       kOptionEraseAgain,     kOptionNoVerify,
     kOptionNoEraseBeforeFlash, kOptionSerial16Bit, kOptionSerialInEEPROM, kOptionHelp,
     kOptionVersion,        kOptionListProgrammers, kOptionReadConfig, kOptionEachChip,
-    kOptionBlankCheck};
+    kOptionBlankCheck,     kOptionAllowLockout};
 
 template <size_t N>
 bool IsOneOf(std::string_view word, const std::array<std::string_view, N>& options) {

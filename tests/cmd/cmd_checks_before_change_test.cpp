@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct WrongChipCase {
   std::string name;
   std::vector<std::string> words;
 };
+
+void PrintTo(const WrongChipCase& c, std::ostream* os) { *os << c.name; }
 
 class WrongChip : public ::testing::TestWithParam<WrongChipCase> {};
 
@@ -127,6 +130,8 @@ struct TooBigCase {
   std::string error;
 };
 
+void PrintTo(const TooBigCase& c, std::ostream* os) { *os << c.name; }
+
 class TooBig : public ::testing::TestWithParam<TooBigCase> {};
 
 // 33 KiB for a 32 KiB flash: found before the erase and the fuses, not after them.
@@ -151,8 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         TooBigCase{"Flash", "-f", 0x83FF,
                    "File content is too big to fit in Flash memory: highest address 0x83FF, "
                    "memory size 0x8000 (32768 bytes)!"},
+        // A HEX file holds whole 16-byte lines: one byte at 0x400 ends the image at 0x40F.
         TooBigCase{"EEPROM", "-e", 0x400,
-                   "File content is too big to fit in EEPROM memory: highest address 0x400, "
+                   "File content is too big to fit in EEPROM memory: highest address 0x40F, "
                    "memory size 0x400 (1024 bytes)!"}),
     NameOfCase{});
 
@@ -215,6 +221,8 @@ struct EndsFirstCase {
   std::string name;
   std::vector<std::string> words;
 };
+
+void PrintTo(const EndsFirstCase& c, std::ostream* os) { *os << c.name; }
 
 class EachChipEndsFirst : public ::testing::TestWithParam<EndsFirstCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct JobCase {
   std::string name;
   std::function<uint8_t(const Library&)> job;
 };
+
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 
 class LibWrongChip : public ::testing::TestWithParam<JobCase> {};
 
@@ -114,6 +117,8 @@ struct FuseCase {
   std::string refusal;       // "" when the write goes through
   std::string fuses_after;
 };
+
+void PrintTo(const FuseCase& c, std::ostream* os) { *os << c.name; }
 
 class LibFuseProtection : public ::testing::TestWithParam<FuseCase> {};
 
