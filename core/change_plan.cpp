@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/chip_identity.h"
 #include "core/device_database.h"
@@ -39,6 +41,29 @@ std::optional<std::string> FuseCountRefusal(const std::vector<uint8_t>& fuses) {
          (count == 1 ? "" : "s") + "; --fuses gave " + std::to_string(fuses.size()) + ".";
 }
 
+void KeepErrorLine(void* context, const char* text, int kind, int /*line_end*/) {
+  if (kind == kMessageError) static_cast<std::vector<std::string>*>(context)->emplace_back(text);
+}
+
+PlanChipCheck ReadAndJudge(const ChangePlan& plan) {
+  PlanChipCheck check;
+  const OwnLinkFrame frame(true);
+  if (!frame.ok()) return check;
+  if (!ReadSignatureOnLink(check.signature)) return check;
+  if (std::optional<WrongChipError> refusal = WrongChipRefusal(check.signature)) throw *refusal;
+  if (!plan.fuses.empty()) {
+    std::array<uint8_t, 3> present = {0xFF, 0xFF, 0xFF};
+    if (!ReadFuseBytes(present[0], present[1], present[2], false)) return check;
+    for (std::size_t k = 0; k < plan.fuses.size() && k < present.size(); ++k) {
+      const int config_byte = static_cast<int>(k + 1);
+      check.refusal = ConfigByteRefusal(config_byte, plan.fuses[k], present[k], plan.lockout);
+      if (check.refusal) break;
+    }
+  }
+  check.read = true;
+  return check;
+}
+
 }  // namespace
 
 std::optional<std::string> PlanInputRefusal(const ChangePlan& plan) {
@@ -58,30 +83,21 @@ std::optional<std::string> PlanInputRefusal(const ChangePlan& plan) {
 }
 
 PlanChipCheck CheckPlanOnChip(const ChangePlan& plan) {
+  // The check speaks only when something is wrong: its programming-mode lines would read as the
+  // run's first steps, before the run has begun. Its error lines follow once it is done.
+  std::vector<std::string> errors;
+  const auto say_errors = [&errors] {
+    for (const std::string& error : errors) Message(error, kMessageError);
+  };
   PlanChipCheck check;
-  const OwnLinkFrame frame(true);
-  if (!frame.ok()) return check;
-  if (!ReadSignatureOnLink(check.signature)) return check;
-  if (std::optional<WrongChipError> refusal = WrongChipRefusal(check.signature)) throw *refusal;
-  if (!plan.fuses.empty()) {
-    std::array<uint8_t, 3> present = {0xFF, 0xFF, 0xFF};
-    bool fuses_read = false;
-    {
-      // Only a failure of this read is the user's business.
-      const ScopedMessageSink quiet({});
-      fuses_read = ReadFuseBytes(present[0], present[1], present[2], false);
-    }
-    if (!fuses_read) {
-      Message("Reading fuse bytes failed: the programmer did not answer!", kMessageError);
-      return check;
-    }
-    for (std::size_t k = 0; k < plan.fuses.size() && k < present.size(); ++k) {
-      const int config_byte = static_cast<int>(k + 1);
-      check.refusal = ConfigByteRefusal(config_byte, plan.fuses[k], present[k], plan.lockout);
-      if (check.refusal) break;
-    }
+  try {
+    const ScopedMessageSink errors_only({&KeepErrorLine, &errors});
+    check = ReadAndJudge(plan);
+  } catch (...) {
+    say_errors();
+    throw;
   }
-  check.read = true;
+  say_errors();
   return check;
 }
 

@@ -54,7 +54,8 @@ struct PlanChipCheck {
 
 // Reads the chip once (its signature, and the fuse bytes when the plan writes any) and judges
 // the plan against it: raises WrongChipError when the chip is not the current device, and
-// refuses a fuse value that changes a protected field from what this chip holds now.
+// refuses a fuse value that changes a protected field from what this chip holds now. Says only
+// what went wrong (no programmer, no chip, a reply missing), never its programming-mode steps.
 PlanChipCheck CheckPlanOnChip(const ChangePlan& plan);
 
 }  // namespace flashet
