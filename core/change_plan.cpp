@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "core/chip_identity.h"
 #include "core/device_database.h"
@@ -41,8 +40,17 @@ std::optional<std::string> FuseCountRefusal(const std::vector<uint8_t>& fuses) {
          (count == 1 ? "" : "s") + "; --fuses gave " + std::to_string(fuses.size()) + ".";
 }
 
-void KeepErrorLine(void* context, const char* text, int kind, int /*line_end*/) {
-  if (kind == kMessageError) static_cast<std::vector<std::string>*>(context)->emplace_back(text);
+// A plan without fuse or lock bytes reads nothing of the definitions.
+std::optional<std::string> ConfigValueRefusal(const ChangePlan& plan) {
+  if (auto refusal = FuseCountRefusal(plan.fuses)) return refusal;
+  // Judged against itself a value changes no field, so only the lists speak here; protected
+  // fields wait for the chip's present value.
+  for (std::size_t k = 0; k < plan.fuses.size(); ++k) {
+    const int config_byte = static_cast<int>(k + 1);
+    if (auto refusal = ConfigByteRefusal(config_byte, plan.fuses[k], plan.fuses[k])) return refusal;
+  }
+  if (plan.lock) return ConfigByteRefusal(kLockByte, *plan.lock, *plan.lock);
+  return std::nullopt;
 }
 
 PlanChipCheck ReadAndJudge(const ChangePlan& plan) {
@@ -67,38 +75,17 @@ PlanChipCheck ReadAndJudge(const ChangePlan& plan) {
 }  // namespace
 
 std::optional<std::string> PlanInputRefusal(const ChangePlan& plan) {
+  if (auto refusal = ConfigValueRefusal(plan)) return refusal;
   if (auto refusal = ImageRefusal(Memory::kFlash, plan.flash_image)) return refusal;
   if (auto refusal = ImageRefusal(Memory::kEEPROM, plan.eeprom_image)) return refusal;
-  if (auto refusal = SerialRefusal(plan.serial)) return refusal;
-  // A plan without fuse or lock bytes reads nothing of the definitions.
-  if (auto refusal = FuseCountRefusal(plan.fuses)) return refusal;
-  // Judged against itself a value changes no field, so only the lists speak here; protected
-  // fields wait for the chip's present value.
-  for (std::size_t k = 0; k < plan.fuses.size(); ++k) {
-    const int config_byte = static_cast<int>(k + 1);
-    if (auto refusal = ConfigByteRefusal(config_byte, plan.fuses[k], plan.fuses[k])) return refusal;
-  }
-  if (plan.lock) return ConfigByteRefusal(kLockByte, *plan.lock, *plan.lock);
-  return std::nullopt;
+  return SerialRefusal(plan.serial);
 }
 
 PlanChipCheck CheckPlanOnChip(const ChangePlan& plan) {
-  // The check speaks only when something is wrong: its programming-mode lines would read as the
-  // run's first steps, before the run has begun. Its error lines follow once it is done.
-  std::vector<std::string> errors;
-  const auto say_errors = [&errors] {
-    for (const std::string& error : errors) Message(error, kMessageError);
-  };
-  PlanChipCheck check;
-  try {
-    const ScopedMessageSink errors_only({&KeepErrorLine, &errors});
-    check = ReadAndJudge(plan);
-  } catch (...) {
-    say_errors();
-    throw;
-  }
-  say_errors();
-  return check;
+  // Quiet: its programming-mode lines would read as the run's first steps, and a chip it could
+  // not read is left to the jobs, whose own frames say why.
+  const ScopedMessageSink quiet({});
+  return ReadAndJudge(plan);
 }
 
 }  // namespace flashet

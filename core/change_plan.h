@@ -39,10 +39,10 @@ struct ChangePlan {
 };
 
 // The line that refuses the plan on the current device whatever chip is in the socket, or
-// nothing: an image beyond its memory ("File content is too big to fit in Flash memory: highest
-// address 0x83FF, memory size 0x8000 (32768 bytes)!"), a serial number outside its memory, more
-// fuse bytes than the device has, a fuse or lock value no list holds. Protected fields depend on
-// the chip and are judged by CheckPlanOnChip.
+// nothing: more fuse bytes than the device has, a fuse or lock value no list holds, an image
+// beyond its memory ("File content is too big to fit in Flash memory: highest
+// address 0x83FF, memory size 0x8000 (32768 bytes)!"), a serial number outside its memory.
+// Protected fields depend on the chip and are judged by CheckPlanOnChip.
 std::optional<std::string> PlanInputRefusal(const ChangePlan& plan);
 
 // What the chip in the socket said to a plan.
@@ -54,8 +54,8 @@ struct PlanChipCheck {
 
 // Reads the chip once (its signature, and the fuse bytes when the plan writes any) and judges
 // the plan against it: raises WrongChipError when the chip is not the current device, and
-// refuses a fuse value that changes a protected field from what this chip holds now. Says only
-// what went wrong (no programmer, no chip, a reply missing), never its programming-mode steps.
+// refuses a fuse value that changes a protected field from what this chip holds now. Says
+// nothing: a chip it could not read (`read` false) is left to the jobs, whose frames say why.
 PlanChipCheck CheckPlanOnChip(const ChangePlan& plan);
 
 }  // namespace flashet
