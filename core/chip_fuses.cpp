@@ -111,7 +111,6 @@ bool WriteFuseBytes(uint8_t low, uint8_t high, uint8_t extended, bool own_link,
                     FusePatternErrorForm error_form, LockoutPolicy policy) {
   const OwnLinkFrame frame(own_link);
   if (!frame.ok()) return false;
-  if (!CheckChipIsSelectedDevice(own_link)) return false;
   FusePatterns patterns;
   GetFuseWritePatterns(patterns, error_form);
   const std::size_t count = FuseBytesToUse();
@@ -122,8 +121,10 @@ bool WriteFuseBytes(uint8_t low, uint8_t high, uint8_t extended, bool own_link,
     }
     throw Error(text);
   }
+  // A device without fuse bytes is sent nothing, so there is nothing to check either.
+  if (count > 0 && !CheckChipIsSelectedDevice(own_link)) return false;
   const std::array<uint8_t, 3> values = {low, high, extended};
-  if (!ProtectedFieldsAllowed(values, count, policy)) return false;
+  if (count > 0 && !ProtectedFieldsAllowed(values, count, policy)) return false;
   for (std::size_t k = 0; k < count; ++k) {
     const Instruction instruction = BuildInstruction(patterns[k], Instruction{0, 0, 0, values[k]});
     SendSPIInstruction(instruction[0], instruction[1], instruction[2], instruction[3]);

@@ -38,11 +38,11 @@ bool WriteEEPROMMemory(const TVTXHexFile& image, const TransferHooks& hooks) {
   ProgressBar* const progress_bar = hooks.progress_bar;
   if (!frame.ok()) return false;
   const int64_t size = image.GetSize();
-  if (!CheckChipIsSelectedDevice(hooks.own_link)) return false;
   if (size > GetEEPROMMemorySize()) {
     Message("File content is too big to fit in EEPROM.", kMessageError);
     return false;
   }
+  if (!CheckChipIsSelectedDevice(hooks.own_link)) return false;
   const int64_t blocks = transfer::CeilDiv(size, kBlockSize);
   if (progress_bar != nullptr) progress_bar->SetMaximum(static_cast<int>(blocks));
   Message("Writing EEPROM.", kMessagePlain);

@@ -205,7 +205,6 @@ bool ReadFlashBlocks(TVTXHexFile& image, int64_t byte_count, const TransferHooks
 bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first, const TransferHooks& hooks) {
   const OwnLinkFrame frame(hooks.own_link);
   if (!frame.ok()) return false;
-  if (!CheckChipIsSelectedDevice(hooks.own_link)) return false;
   const uint32_t flash_size = GetFlashMemorySize();
   if (image.GetSize() > static_cast<int64_t>(flash_size)) {
     Message("File content is too big to fit in Flash memory!", kMessageError);
@@ -219,6 +218,7 @@ bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first, const Transfer
             kMessageError);
     return false;
   }
+  if (!CheckChipIsSelectedDevice(hooks.own_link)) return false;
   // Writing over a chip that was not erased would only clear bits: stop when the erase failed.
   if (erase_first && !EraseChip(false)) return false;
   if (!WriteFlashBlocks(image, erase_first, hooks, paged, page_size, flash_size)) {
