@@ -13,12 +13,12 @@ namespace {
 // "-d" is never looked up, yet it is a word of the usage text, not an unknown one.
 constexpr std::string_view kOptionDetect = "-d";
 
-constexpr std::array<std::string_view, 15> kOptionsWithoutValue = {
+constexpr std::array<std::string_view, 18> kOptionsWithoutValue = {
     kOptionDetect,         kOptionErase,       kOptionEraseAgain,     kOptionNoVerify,
     kOptionNoEraseBeforeFlash, kOptionSerial16Bit, kOptionSerialInEEPROM, kOptionHelp,
     kOptionVersion,        kOptionListProgrammers, kOptionReadConfig, kOptionEachChip,
     kOptionBlankCheck,     kOptionQuiet,       kOptionQuietShort,
-    kOptionRecords,        kOptionStoreFlush};
+    kOptionRecords,        kOptionStoreFlush,  kOptionAllowLockout};
 
 template <size_t N>
 bool IsOneOf(std::string_view word, const std::array<std::string_view, N>& options) {

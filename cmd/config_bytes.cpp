@@ -36,14 +36,17 @@ bool SameFieldBits(int config_byte, uint8_t expected, uint8_t read) {
   return (expected & bits) == (read & bits);
 }
 
-bool WriteAndVerifyFuses(const std::vector<uint8_t>& given) {
+bool WriteAndVerifyFuses(const std::vector<uint8_t>& given, LockoutPolicy lockout) {
   const size_t count = static_cast<size_t>(GetFuseByteCount());
   std::array<uint8_t, kMaxFuseBytes> values = {0xFF, 0xFF, 0xFF};
   // Bytes left out keep what the chip holds: they are written back as read.
   if (given.size() < count && !ReadFuseBytes(values[0], values[1], values[2], true)) return false;
   // The request was checked against the device's count, which never exceeds three.
   for (size_t k = 0; k < given.size() && k < kMaxFuseBytes; ++k) values[k] = given[k];
-  if (!WriteFuseBytes(values[0], values[1], values[2], true)) return false;
+  if (!WriteFuseBytes(values[0], values[1], values[2], true, FusePatternErrorForm::kWindow,
+                      lockout)) {
+    return false;
+  }
   std::array<uint8_t, kMaxFuseBytes> read = values;
   if (!ReadFuseBytes(read[0], read[1], read[2], true)) return false;
   bool match = true;
@@ -94,27 +97,13 @@ ParsedConfigRequest ParseConfigRequest(CommandLine& line) {
     parsed.request.lock = ParseHexByte(text);
     if (!parsed.request.lock) parsed.error = "Lock byte (--lock " + text + ") in wrong format.";
   }
+  if (line.FindOption(kOptionAllowLockout)) parsed.request.lockout = LockoutPolicy::kAllowLockout;
   return parsed;
-}
-
-std::optional<std::string> ConfigRequestRefusal(const ConfigRequest& request) {
-  // A run without fuse or lock bytes reads nothing of the definitions, as before these options.
-  if (request.fuses.empty() && !request.lock) return std::nullopt;
-  const size_t count = static_cast<size_t>(GetFuseByteCount());
-  if (request.fuses.size() > count) {
-    return GetDeviceName() + " has " + std::to_string(count) + " fuse byte" +
-           (count == 1 ? "" : "s") + "; --fuses gave " + std::to_string(request.fuses.size()) + ".";
-  }
-  for (size_t k = 0; k < request.fuses.size(); ++k) {
-    if (auto refusal = ConfigByteRefusal(static_cast<int>(k + 1), request.fuses[k])) return refusal;
-  }
-  if (request.lock) return ConfigByteRefusal(kLockByte, *request.lock);
-  return std::nullopt;
 }
 
 bool RunConfigSteps(const ConfigRequest& request, bool earlier_steps_succeeded) {
   bool succeeded = earlier_steps_succeeded;
-  if (!request.fuses.empty() && !WriteAndVerifyFuses(request.fuses)) succeeded = false;
+  if (!request.fuses.empty() && !WriteAndVerifyFuses(request.fuses, request.lockout)) succeeded = false;
   if (!request.lock) return succeeded;
   // Lock bits would hide a chip that failed from the read-back that shows why; an erase is the
   // only way to clear them again.

@@ -41,6 +41,8 @@ inline constexpr std::string_view kOptionVersion = "--version";
 inline constexpr std::string_view kOptionFuses = "--fuses";
 inline constexpr std::string_view kOptionLock = "--lock";
 inline constexpr std::string_view kOptionReadConfig = "--read-config";
+// Lets --fuses change RSTDISBL and DWEN, which lock ISP out of the chip.
+inline constexpr std::string_view kOptionAllowLockout = "--allow-lockout";
 // Flash and EEPROM read and checked for bytes other than 0xFF.
 inline constexpr std::string_view kOptionBlankCheck = "--blank-check";
 

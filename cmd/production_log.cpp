@@ -54,6 +54,9 @@ ProductionRecord RecordTemplate(CommandLine& line) {
   if (Has(line, kOptionReadEEPROM)) operations.push_back(ProductionOperation::kReadEEPROM);
   if (eeprom) operations.push_back(ProductionOperation::kEEPROM);
   if (Has(line, kOptionFuses)) operations.push_back(ProductionOperation::kFuses);
+  if (Has(line, kOptionFuses) && Has(line, kOptionAllowLockout)) {
+    operations.push_back(ProductionOperation::kLockout);
+  }
   if (Has(line, kOptionLock)) operations.push_back(ProductionOperation::kLock);
   record.operations = ProductionOperationNames(operations);
   if (flash) {

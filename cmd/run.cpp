@@ -28,7 +28,9 @@
 #include "cmd/store_commands.h"
 #include "cmd/usage.h"
 #include "core/blank_check.h"
+#include "core/change_plan.h"
 #include "core/chip.h"
+#include "core/chip_identity.h"
 #include "core/device_database.h"
 #include "core/message.h"
 #include "platform/error.h"
@@ -194,6 +196,51 @@ bool ClaimSerialNumber(const PreparedRun& run, SerialNumber& serial, const ChipT
   return true;
 }
 
+// What the run will change, from its options and the files PrepareRun took up.
+ChangePlan PlanOf(CommandLine& line, const PreparedRun& run, const RunSettings& settings) {
+  ChangePlan plan;
+  const auto written = [](const MemoryStep& step) {
+    return step.output_file ? nullptr : step.input_image.get();
+  };
+  plan.flash_image = written(run.flash);
+  plan.eeprom_image = written(run.eeprom);
+  plan.erase = line.FindOption(kOptionErase) || line.FindOption(kOptionEraseAgain) ||
+               (plan.flash_image != nullptr && settings.erase_before_flash_write);
+  if (settings.serial) {
+    plan.serial = SerialSlot{settings.serial->memory, settings.serial->address,
+                             settings.serial->width};
+  }
+  plan.fuses = run.config.fuses;
+  plan.lock = run.config.lock;
+  plan.lockout = run.config.lockout;
+  return plan;
+}
+
+// Every input judged on the device, then the chip in the socket, before the first change: a
+// refusal is raised with its own line (the record's message) and leaves the chip untouched.
+std::optional<int> CheckBeforeTheFirstChange(CommandLine& line, const PreparedRun& run,
+                                             const RunSettings& settings, ChipOutcome& outcome) {
+  const ChangePlan plan = PlanOf(line, run, settings);
+  if (const std::optional<std::string> refusal = PlanInputRefusal(plan)) throw Error(*refusal);
+  if (!plan.ChangesChip()) return std::nullopt;
+  const auto signature_text = [](const Signature& signature) {
+    return HexByte(signature[0]) + HexByte(signature[1]) + HexByte(signature[2]);
+  };
+  PlanChipCheck check;
+  try {
+    check = CheckPlanOnChip(plan);
+  } catch (const WrongChipError& error) {
+    outcome.signature = signature_text(error.chip_signature());
+    throw;
+  }
+  // A programmer or chip that does not answer changes nothing either: each step then fails on
+  // its own, as it says, and the run ends with the code of a failed step.
+  if (!check.read) return std::nullopt;
+  outcome.signature = signature_text(check.signature);
+  if (check.refusal) throw Error(*check.refusal);
+  return std::nullopt;
+}
+
 int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, ProductionJob& production,
            ChipOutcome& outcome) {
   RunSettings settings = run.settings;
@@ -202,10 +249,9 @@ int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, Production
     settings.serial = CheckSerialNumber(line);
     if (!settings.serial) return kExitStopped;
   }
-  // Fuse and lock values are judged against the device data before anything is erased.
-  if (const std::optional<std::string> refusal = ConfigRequestRefusal(run.config)) {
-    WriteErrorLine(*refusal);
-    return kExitStopped;
+  settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
+  if (const std::optional<int> stop = CheckBeforeTheFirstChange(line, run, settings, outcome)) {
+    return *stop;
   }
   // Last before the chip changes: a number is claimed only for a run nothing refused.
   if (settings.serial && !ClaimSerialNumber(run, *settings.serial, turn, production, outcome)) {
@@ -216,7 +262,6 @@ int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, Production
   if (line.FindOption(kOptionErase) && !EraseChip(true)) all_succeeded = false;
   if (line.FindOption(kOptionEraseAgain) && !EraseChip(true)) all_succeeded = false;
 
-  settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
   for (MemoryStep* step : {&run.flash, &run.eeprom}) {
     switch (RunMemoryStep(*step, settings)) {
       case StepOutcome::kDone:
@@ -242,6 +287,15 @@ int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, Production
 // --each-chip: the files are taken up once, then the job runs on chip after chip.
 int RunChipAfterChip(CommandLine& line, const RunStore& run_store) {
   PreparedRun run = PrepareRun(line);
+  // With the device named, an input no chip could take ends the run before the first chip
+  // rather than failing every one.
+  if (line.FindOption(kOptionDevice) && FindDeviceByName(line.OptionValue())) {
+    RunSettings settings = run.settings;
+    settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
+    if (const std::optional<std::string> refusal = PlanInputRefusal(PlanOf(line, run, settings))) {
+      throw Error(*refusal);
+    }
+  }
   const ProductionRecord record = run_store.keeps_records ? RecordTemplate(line) : ProductionRecord{};
   const uint32_t serial_limit = SerialNumberLimit(line.FindOption(kOptionSerial16Bit) ? 2 : 4);
   const std::optional<std::string> flash_output = run.flash.output_file;

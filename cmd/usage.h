@@ -8,7 +8,7 @@
 namespace flashet::cmd {
 
 inline constexpr size_t kUsageLineCount = 52;
-inline constexpr size_t kConfigUsageLineCount = 19;
+inline constexpr size_t kConfigUsageLineCount = 22;
 inline constexpr size_t kExitCodeLineCount = 14;
 extern const std::array<const char*, kUsageLineCount> kUsageLines;
 // Fuse and lock bytes, reading the configuration back, the blank check, ELF files: after the 52 lines.

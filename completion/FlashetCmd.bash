@@ -12,7 +12,7 @@ _FlashetCmd() {
     -w|-n|--fuses|--lock) COMPREPLY=(); return ;;
   esac
   _flashet_words -d -c -f -F -e -E -r -v -u -s -w -n -t -m -q \
-    --fuses --lock --read-config --blank-check --each-chip --log --quiet --list-programmers \
+    --fuses --lock --allow-lockout --read-config --blank-check --each-chip --log --quiet --list-programmers \
     --help --version
 }
 complete -F _FlashetCmd FlashetCmd

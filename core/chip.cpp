@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/chip_identity.h"
 #include "core/chip_report.h"
 #include "core/link.h"
 #include "core/message.h"
@@ -70,6 +71,7 @@ bool ReadLockByte(uint8_t& lock, bool own_link) {
 bool WriteLockByte(uint8_t lock, bool own_link) {
   const OwnLinkFrame frame(own_link);
   if (!frame.ok()) return false;
+  if (!CheckChipIsSelectedDevice(own_link)) return false;
   Message("Writing lock bits.", kMessagePlain);
   CommandReport report = NewCommandReport(CMD_WRITE_LOCK);
   report[2] = lock;
@@ -82,6 +84,7 @@ bool WriteLockByte(uint8_t lock, bool own_link) {
 bool EraseChip(bool own_link) {
   const OwnLinkFrame frame(own_link);
   if (!frame.ok()) return false;
+  if (!CheckChipIsSelectedDevice(own_link)) return false;
   CommandReport report = NewCommandReport(CMD_CHIP_ERASE);
   Send(report);
   Message("Beginning Chip Erase.", kMessagePlain);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/config_byte_fields.h"
 #include "core/fuse_definitions.h"
 
 namespace flashet {
@@ -27,9 +28,17 @@ uint8_t ReadSignatureByte(uint8_t index);
 // Outputs for fuse bytes the device lacks are left untouched. Throws the pattern error of the
 // device description (after closing the frame) before any instruction is sent.
 bool ReadFuseBytes(uint8_t& low, uint8_t& high, uint8_t& extended, bool own_link);
-// Only the bytes the device has are written.
+// The jobs below change the chip. With own_link they first check that the chip is the current
+// device (core/chip_identity.h): another device's chip raises WrongChipError before anything
+// changes.
+
+// Only the bytes the device has are written. A value that changes a protected field from what
+// the chip holds now (SPIEN always; RSTDISBL and DWEN unless `policy` allows the lockout) is
+// refused with ConfigByteRefusal's line and false before any instruction is sent; a lockout
+// the policy allows is announced with one warning line.
 bool WriteFuseBytes(uint8_t low, uint8_t high, uint8_t extended, bool own_link,
-                    FusePatternErrorForm error_form = FusePatternErrorForm::kWindow);
+                    FusePatternErrorForm error_form = FusePatternErrorForm::kWindow,
+                    LockoutPolicy policy = LockoutPolicy::kKeepProtected);
 bool ReadLockByte(uint8_t& lock, bool own_link);
 bool WriteLockByte(uint8_t lock, bool own_link);
 bool EraseChip(bool own_link);

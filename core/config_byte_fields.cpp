@@ -67,6 +67,9 @@ void ReadSwitch(const FieldSource& source, int f, ConfigFieldReading& field) {
   }
 }
 
+// The protected fields a lockout policy may let change; SPIEN is not among them.
+bool LockoutField(const std::string& name) { return name == "RSTDISBL" || name == "DWEN"; }
+
 }  // namespace
 
 std::vector<ConfigFieldReading> ReadConfigByteFields(int config_byte, uint8_t value) {
@@ -105,12 +108,16 @@ uint8_t ConfigByteFieldBits(int config_byte) {
   return bits == 0 ? 0xFF : bits;
 }
 
-std::optional<std::string> ConfigByteRefusal(int config_byte, uint8_t value) {
+std::optional<std::string> ConfigByteRefusal(int config_byte, uint8_t value,
+                                             std::optional<uint8_t> present, LockoutPolicy policy) {
   const std::vector<ConfigFieldReading> fields = ReadConfigByteFields(config_byte, value);
   // Protection comes first: a value that would lock the programmer out is named as such even
   // when it also selects an option no list holds.
   for (const ConfigFieldReading& field : fields) {
-    if (field.changeable || !field.changed()) continue;
+    if (field.changeable) continue;
+    const uint8_t before = present ? static_cast<uint8_t>(*present & field.mask) : field.factory;
+    if (field.value == before) continue;
+    if (policy == LockoutPolicy::kAllowLockout && LockoutField(field.name)) continue;
     std::string byte_name = ConfigByteName(config_byte);
     byte_name.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(byte_name.front())));
     return byte_name + " 0x" + HexByte(value) + " would change fuse bit " + field.name +
@@ -121,6 +128,15 @@ std::optional<std::string> ConfigByteRefusal(int config_byte, uint8_t value) {
     return "Value 0x" + HexByte(field.value) + " for fuse bit " + field.name + " is invalid!";
   }
   return std::nullopt;
+}
+
+std::vector<std::string> LockoutFieldChanges(int config_byte, uint8_t present, uint8_t value) {
+  std::vector<std::string> names;
+  for (const ConfigFieldReading& field : ReadConfigByteFields(config_byte, value)) {
+    if (field.changeable || !LockoutField(field.name)) continue;
+    if (field.value != (present & field.mask)) names.push_back(field.name);
+  }
+  return names;
 }
 
 }  // namespace flashet

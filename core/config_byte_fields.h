@@ -40,10 +40,24 @@ std::string ConfigByteName(int config_byte);
 // The bits the fields of the byte own; 0xFF when it has no field (then every bit counts).
 uint8_t ConfigByteFieldBits(int config_byte);
 
+// What a write may do to the fields the device data protects (not changeable). RSTDISBL turns
+// the reset pin into I/O and DWEN hands the pin to debugWIRE: both lock ISP out until
+// high-voltage programming, which some products want as their last production step. SPIEN is
+// never changed: ISP cannot change it on silicon, and a write that tries is a mistake.
+enum class LockoutPolicy { kKeepProtected, kAllowLockout };
+
 // Why `value` must not be written to `config_byte`, as the one line the user reads, or nothing:
 // a value that changes a field that is not changeable ("Fuse byte (high) 0xFF would change fuse
 // bit SPIEN, which must not be changed!"), then one that a list does not hold ("Value 0x3F for
-// fuse bit SUT_CKSEL is invalid!", the fuse editor's text, also for lock fields).
-std::optional<std::string> ConfigByteRefusal(int config_byte, uint8_t value);
+// fuse bit SUT_CKSEL is invalid!", the fuse editor's text, also for lock fields). A change is
+// judged against `present` (what the chip holds) when given, else against the factory's value:
+// a field the chip already has programmed may be kept so.
+std::optional<std::string> ConfigByteRefusal(
+    int config_byte, uint8_t value, std::optional<uint8_t> present = std::nullopt,
+    LockoutPolicy policy = LockoutPolicy::kKeepProtected);
+
+// The protected fields of `config_byte` whose change from `present` to `value` the lockout
+// policy permits ("RSTDISBL", "DWEN"), in definition order.
+std::vector<std::string> LockoutFieldChanges(int config_byte, uint8_t present, uint8_t value);
 
 }  // namespace flashet

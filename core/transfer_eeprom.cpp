@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/chip_report.h"
+#include "core/chip_identity.h"
 #include "core/device_database.h"
 #include "core/link.h"
 #include "core/message.h"
@@ -43,6 +44,7 @@ bool WriteEEPROMMemory(const TVTXHexFile& image, const TransferHooks& hooks) {
     Message("File content is too big to fit in EEPROM.", kMessageError);
     return false;
   }
+  if (!CheckChipIsSelectedDevice(hooks.own_link)) return false;
   const int64_t blocks = transfer::CeilDiv(size, kBlockSize);
   if (progress_bar != nullptr) progress_bar->SetMaximum(static_cast<int>(blocks));
   Message("Writing EEPROM.", kMessagePlain);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/chip.h"
+#include "core/chip_identity.h"
 #include "core/chip_report.h"
 #include "core/device_database.h"
 #include "core/link.h"
@@ -230,6 +231,7 @@ bool WriteFlashMemory(const TVTXHexFile& image, bool erase_first, const Transfer
             kMessageError);
     return false;
   }
+  if (!CheckChipIsSelectedDevice(hooks.own_link)) return false;
   // Writing over a chip that was not erased would only clear bits: stop when the erase failed.
   if (erase_first && !EraseChip(false)) return false;
   if (!WriteFlashBlocks(image, erase_first, hooks, paged, page_size, flash_size)) {

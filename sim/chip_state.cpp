@@ -153,6 +153,13 @@ ChipState ReadDescription(const json& document, const std::string& where) {
   state.factory_lock = reader.Byte("factory_lock");
   state.eesave_fuse = static_cast<int>(reader.Integer("eesave_fuse", -1, state.fuse_count - 1));
   state.eesave_mask = reader.Byte("eesave_mask");
+  // Folders made before these fields existed change every fuse bit and keep every lock bit, as
+  // they always did.
+  if (reader.Has("spien_fuse")) {
+    state.spien_fuse = static_cast<int>(reader.Integer("spien_fuse", -1, state.fuse_count - 1));
+    state.spien_mask = reader.Byte("spien_mask");
+  }
+  if (reader.Has("lock_bits")) state.lock_bits = reader.Byte("lock_bits");
   state.spi_clock = static_cast<uint8_t>(reader.Integer("spi_clock", 0, 6));
   state.firmware_major = reader.Byte("firmware_major");
   state.firmware_minor = reader.Byte("firmware_minor");
@@ -196,6 +203,9 @@ json WriteDescription(const ChipState& state) {
       {"factory_lock", state.factory_lock},
       {"eesave_fuse", state.eesave_fuse},
       {"eesave_mask", state.eesave_mask},
+      {"spien_fuse", state.spien_fuse},
+      {"spien_mask", state.spien_mask},
+      {"lock_bits", state.lock_bits},
       {"spi_clock", state.spi_clock},
       {"firmware_major", state.firmware_major},
       {"firmware_minor", state.firmware_minor},
@@ -320,6 +330,8 @@ void CheckChipState(const ChipState& state, const std::string& where) {
 uint8_t FuseAsStored(const ChipState& state, size_t index, uint8_t value) {
   return static_cast<uint8_t>(value | ~state.fuse_bits.at(index));
 }
+
+std::string PulledChipMarker(const std::string& folder) { return folder + "/chip-pulled"; }
 
 bool IsUnplugged(const ChipState& state) {
   return state.faults.unplug_after >= 0 &&

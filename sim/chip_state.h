@@ -48,6 +48,13 @@ struct ChipState {
   uint8_t factory_lock = 0xFF;
   int eesave_fuse = -1;            // fuse byte index (0 low) holding EESAVE, -1 when none
   uint8_t eesave_mask = 0;
+  // SPIEN: ISP cannot change it on silicon (only high-voltage programming can), so a fuse write
+  // keeps these bits as they are. -1 when the device has none.
+  int spien_fuse = -1;
+  uint8_t spien_mask = 0;
+  // The lock bits the device has (1 = implemented); the others read 1 over ISP whatever `lock`
+  // holds there (it keeps what was written or set, as `show` prints it).
+  uint8_t lock_bits = 0xFF;
   uint8_t spi_clock = 3;           // index 0 to 6 the programmer keeps
   uint8_t firmware_major = 2;
   uint8_t firmware_minor = 5;
@@ -94,6 +101,12 @@ void CheckChipState(const ChipState& state, const std::string& where);
 
 // What fuse byte `index` holds after `value` was written to it: the bits it lacks read 1.
 uint8_t FuseAsStored(const ChipState& state, size_t index, uint8_t value);
+
+// "<folder>/chip-pulled": the no-chip fault set while a program holds the folder. The tool
+// cannot rewrite chip.json then (the program would write its own state back over it), so it
+// leaves this file, which the transport looks for before every report, and removes it once
+// chip.json carries the fault.
+std::string PulledChipMarker(const std::string& folder);
 
 // Whether the unplug fault has fired: the programmer is gone until the fault is cleared.
 bool IsUnplugged(const ChipState& state);

@@ -70,6 +70,10 @@ void ReadFuses(XmlElement device, ChipState& chip) {
         chip.eesave_fuse = index;
         chip.eesave_mask = GetFuseFieldMask(index + 1, field);
       }
+      if (GetFuseFieldName(index + 1, field) == "SPIEN" && chip.spien_fuse < 0) {
+        chip.spien_fuse = index;
+        chip.spien_mask = GetFuseFieldMask(index + 1, field);
+      }
     }
     chip.fuse_bits[slot] = static_cast<uint8_t>(described & CarriedBits(fuse));
     chip.factory_fuses[slot] = FuseAsStored(chip, slot, factory);
@@ -97,6 +101,13 @@ ChipState CreateChipState(const std::string& devices_xml, const std::string& dev
   if (eeprom_size < 0) throw Error("EEPROM_MEMORY_SIZE of " + chip.device + " is negative.");
   chip.eeprom_size = static_cast<uint32_t>(eeprom_size);
   ReadFuses(device, chip);
+  // A device whose LOCKBITS describe no field keeps all eight bits readable, as the core then
+  // compares all eight.
+  uint8_t lock_bits = 0;
+  for (int field = 0; field < GetLockFieldCount(); ++field) {
+    lock_bits = static_cast<uint8_t>(lock_bits | GetLockFieldMask(field));
+  }
+  chip.lock_bits = lock_bits == 0 ? 0xFF : lock_bits;
   chip.factory_lock = DefaultAttribute(RequiredChild(device, device, "LOCKBITS"), "LOCKBITS");
   chip.lock = chip.factory_lock;
   chip.flash.assign(chip.flash_size, 0xFF);

@@ -96,6 +96,8 @@ std::optional<Report> Firmware::ReadEepromBlock(const Report& request) {
 
 std::optional<Report> Firmware::Handle(const Report& request) {
   work_ = IspWork{};
+  // A chip pulled from the socket takes programming mode with it.
+  if (chip_.faults.no_chip) programming_ = false;
   switch (request[1]) {
     case kProbe:
       return Reply(chip_.faults.probe_busy ? 1 : 0);

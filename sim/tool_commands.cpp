@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 
@@ -198,6 +199,12 @@ void FaultCommand(const Arguments& arguments) {
   ArgumentCursor cursor(arguments, "fault");
   const std::string folder = cursor.Folder();
   if (cursor.Done()) throw Error("fault: give at least one fault option or --clear");
+  // A chip pulled while a program works on it is gone at once, not when the program lets go.
+  const bool pulled = std::find(arguments.begin(), arguments.end(), "--no-chip") != arguments.end();
+  if (pulled) {
+    std::ofstream marker(PulledChipMarker(folder));
+    if (!marker) throw Error(folder + ": cannot mark the chip as pulled");
+  }
   const ChipFolderLock lock(folder);
   ChipState chip = LoadChipFolder(folder);
   // --clear wipes what was set before this command, wherever it stands; faults named with it
@@ -238,6 +245,8 @@ void FaultCommand(const Arguments& arguments) {
   ClearFaults(chip);  // the counters count from now
   chip.faults = faults;
   SaveChipFolder(folder, chip);
+  std::error_code ignored;  // no marker to remove is the usual case
+  std::filesystem::remove(PulledChipMarker(folder), ignored);
 }
 
 void SetCommand(const Arguments& arguments) {

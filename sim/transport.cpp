@@ -61,6 +61,9 @@ class OpenProgrammer {
 
   int32_t Write(const uint8_t* report, int32_t length) {
     if (!CountReport()) return 0;
+    if (!chip_.faults.no_chip && std::filesystem::exists(PulledChipMarker(folder_))) {
+      chip_.faults.no_chip = true;
+    }
     if (report == nullptr || length < 2 || length > kReportSize || report[0] != 0) return 0;
     Report request{};
     std::memcpy(request.data(), report, static_cast<size_t>(length));

@@ -103,6 +103,10 @@ void VirtualAvr::WriteFuse(int index, uint8_t value) {
   // Fuses, unlike flash, are rewritten whole: each write sets the bits to the value given,
   // except those the byte lacks, which stay 1.
   const auto slot = static_cast<size_t>(index);
+  if (index == chip_.spien_fuse) {
+    const uint8_t kept = static_cast<uint8_t>(chip_.fuses[slot] & chip_.spien_mask);
+    value = static_cast<uint8_t>((value & ~chip_.spien_mask) | kept);
+  }
   chip_.fuses[slot] = FuseAsStored(chip_, slot, value);
 }
 

@@ -48,10 +48,12 @@ class VirtualAvr {
   bool ReadEeprom(uint32_t address, uint8_t* out, size_t count) const;
   bool WriteEeprom(uint32_t address, const uint8_t* data, size_t count);
 
-  uint8_t ReadLock() const { return chip_.lock; }
+  // Lock bits the device lacks have no cell: they read 1 whatever was written or set.
+  uint8_t ReadLock() const { return static_cast<uint8_t>(chip_.lock | ~chip_.lock_bits); }
   void WriteLock(uint8_t value) { chip_.lock &= value; }
   // 0xFF for a fuse byte the device lacks.
   uint8_t ReadFuse(int index) const;
+  // SPIEN keeps its state: ISP cannot change it.
   void WriteFuse(int index, uint8_t value);
   // 0xFF beyond the three signature bytes.
   uint8_t ReadSignature(uint8_t index) const;

@@ -20,6 +20,8 @@ const char* ProductionOperationName(ProductionOperation operation) {
       return "eeprom";
     case ProductionOperation::kLock:
       return "lock";
+    case ProductionOperation::kLockout:
+      return "lockout";
   }
   return "";
 }

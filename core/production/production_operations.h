@@ -15,6 +15,7 @@ enum class ProductionOperation {
   kReadEEPROM,  // "read-eeprom"
   kEEPROM,      // "eeprom"
   kLock,        // "lock"
+  kLockout,     // "lockout": protected fuse fields were allowed to change
 };
 
 const char* ProductionOperationName(ProductionOperation operation);

@@ -40,7 +40,7 @@ TEST_F(ChipOperationsTest, EraseLogsItsStepsInsideTheFrameAndBlanksTheChip) {
 
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({{"Beginning Chip Erase.", 0, 1},
                                                     {"Chip erased.", 2, 1}})));
-  EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "06", "10"));
+  EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "05 00", "05 01", "05 02", "06", "10"));
   TVTXHexFile flash;
   chip().DumpFlash(flash);
   EXPECT_EQ(flash.GetByte(0x100), 0xFF);
@@ -136,7 +136,7 @@ TEST_F(ChipOperationsTest, LockByteIsWrittenThroughItsCommandAndReadBack) {
   EXPECT_TRUE(WriteLockByte(0xFC, true));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({{"Writing lock bits.", 0, 1},
                                                     {"Lock bits written.", 2, 1}})));
-  EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "0B FC", "10"));
+  EXPECT_THAT(chip().Requests(), ElementsAre("65", "01", "05 00", "05 01", "05 02", "0B FC", "10"));
   EXPECT_EQ(chip().Show("lock"), "FC");
 
   log_.clear();
@@ -151,8 +151,9 @@ TEST_F(ChipOperationsTest, LockByteReadShowsWhatTheChipHolds) {
   chip().Sim("set", {"--lock", "3E"});
   uint8_t lock = 0;
   EXPECT_TRUE(ReadLockByte(lock, true));
-  EXPECT_EQ(lock, 0x3E);
-  EXPECT_EQ(Messages().at(3), (LoggedMessage{"Lock bits read: 0x3E.", 2, 1}));
+  // ATmega328P has no lock bits 7 and 6: they read 1 whatever the chip was set to.
+  EXPECT_EQ(lock, 0xFE);
+  EXPECT_EQ(Messages().at(3), (LoggedMessage{"Lock bits read: 0xFE.", 2, 1}));
 }
 
 // Every OwnLink operation of the chip reports a missing programmer and a refused programming
@@ -197,15 +198,23 @@ TEST_F(ChipOperationsTest, FrameFailuresEndEveryOperationWithTheFramesOwnLines) 
 // goes away after the frame's four reports (probe and entry, each out and back), so the
 // operation's own report is the first one lost.
 TEST_F(ChipOperationsTest, WritesWhoseReportWasNotSentFailWithAClearLine) {
-  const std::vector<std::pair<FrameOperation, std::string>> cases = {
-      {FrameOperations()[0], "Chip erase failed: the programmer did not accept a report!"},
-      {FrameOperations()[2], "Writing lock bits failed: the programmer did not accept a report!"},
-      {FrameOperations()[4],
-       "Writing fuse bytes failed: the programmer did not accept a report!"},
+  // The programmer goes once the job's own command is due: after the probe and the entry
+  // (4 reports), the signature read (6) and, for the fuses, the present bytes' read (6).
+  struct Case {
+    FrameOperation operation;
+    std::string failure;
+    const char* unplug_after;
   };
-  for (const auto& [operation, failure] : cases) {
+  const std::vector<Case> cases = {
+      {FrameOperations()[0], "Chip erase failed: the programmer did not accept a report!", "10"},
+      {FrameOperations()[2], "Writing lock bits failed: the programmer did not accept a report!",
+       "10"},
+      {FrameOperations()[4], "Writing fuse bytes failed: the programmer did not accept a report!",
+       "16"},
+  };
+  for (const auto& [operation, failure, unplug_after] : cases) {
     SCOPED_TRACE(operation.name);
-    chip().Fault("--unplug-after", "4");
+    chip().Fault("--unplug-after", unplug_after);
     log_.clear();
     EXPECT_FALSE(operation.run());
     const std::vector<LoggedMessage>& messages = Messages();

@@ -54,7 +54,8 @@ TEST_F(FuseOperationsTest, WritingThreeFuseBytesSendsThreeInstructionsInOrder) {
   EXPECT_TRUE(WriteFuseBytes(0xE2, 0xD9, 0xFD, true));
   // The extended byte's pattern ends in xxxx xiii: only its low three bits go out.
   EXPECT_THAT(chip().Requests(),
-              ElementsAre("65", "01", "02 AC A0 00 E2", "02 AC A8 00 D9", "02 AC A4 00 05", "10"));
+              ElementsAre("65", "01", "05 00", "05 01", "05 02", "02 50 00 00 00", "02 58 08 00 00",
+                          "02 50 08 00 00", "02 AC A0 00 E2", "02 AC A8 00 D9", "02 AC A4 00 05", "10"));
   EXPECT_THAT(Messages(), ElementsAre(LoggedMessage{"Entering programming mode.", 0, 1},
                                       LoggedMessage{"Programming mode enabled.", 2, 1},
                                       LoggedMessage{"Writing fuse byte (low): 0xE2.", 2, 1},
@@ -93,7 +94,8 @@ TEST_F(FuseOperationsTest, ATwoFuseChipIgnoresTheExtendedByteBothWays) {
   chip().StartTrace();
   EXPECT_TRUE(WriteFuseBytes(0x7A, 0xFB, 0x00, true));
   EXPECT_THAT(chip().Requests(),
-              ElementsAre("65", "01", "02 AC A0 00 7A", "02 AC A8 00 FB", "10"));
+              ElementsAre("65", "01", "05 00", "05 01", "05 02", "02 50 00 00 00", "02 58 08 00 00",
+                          "02 AC A0 00 7A", "02 AC A8 00 FB", "10"));
   EXPECT_EQ(chip().Show("fuses"), "7A FB");
 
   log_.clear();

@@ -68,13 +68,16 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
 
   const std::vector<uint8_t> factory = ParseHexList(chip().Show("fuses"));
   ASSERT_EQ(factory.size(), count);
-  // Each byte with the bits of its first field turned over: a value the chip does not hold yet.
+  // Each byte with the bits of its first changeable field turned over: a value the chip does not
+  // hold yet, and one the fuse job does not refuse for a protected field.
   std::array<uint8_t, 3> values = {0x12, 0x34, 0x56};
   std::vector<uint8_t> expected;
   std::vector<LoggedMessage> write_lines;
   for (size_t k = 0; k < count; ++k) {
     const int fuse_byte = static_cast<int>(k) + 1;
-    values[k] = static_cast<uint8_t>(factory[k] ^ GetFuseFieldMask(fuse_byte, 0));
+    int field = 0;
+    while (!IsFuseFieldEnabled(fuse_byte, field)) ++field;
+    values[k] = static_cast<uint8_t>(factory[k] ^ GetFuseFieldMask(fuse_byte, field));
     expected.push_back(HeldByChip(patterns[k], values[k]));
     write_lines.push_back({std::string("Writing fuse byte (") + kFuseByteNames[k] + "): 0x" +
                                HexByte(values[k]) + ".",
@@ -83,7 +86,8 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
 
   chip().StartTrace();
   ASSERT_TRUE(WriteFuseBytes(values[0], values[1], values[2], true));
-  EXPECT_EQ(chip().CountRequests(CMD_SPI_INSTRUCTION), static_cast<int>(count));
+  // The present bytes are read before they are judged, then written.
+  EXPECT_EQ(chip().CountRequests(CMD_SPI_INSTRUCTION), 2 * static_cast<int>(count));
   EXPECT_EQ(ParseHexList(chip().Show("fuses")), expected);
   const std::vector<LoggedMessage>& messages = Messages();
   ASSERT_EQ(messages.size(), count + 3);

@@ -21,6 +21,11 @@ std::vector<std::string> FramedRequests(std::vector<std::string> own) {
   return own;
 }
 
+std::vector<std::string> CheckedFrameRequests(std::vector<std::string> own) {
+  own.insert(own.begin(), {"05 00", "05 01", "05 02"});
+  return FramedRequests(std::move(own));
+}
+
 std::string ShippedDevicesFile() { return SourceFile("data/AVR/devices.xml"); }
 std::string TestDevicesFile() { return SourceFile("tests/chip/test_devices.xml"); }
 

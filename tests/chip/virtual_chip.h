@@ -31,6 +31,8 @@ inline const LoggedMessage kEmptyLine{"", 0, 1};
 std::vector<LoggedMessage> InFrame(std::vector<LoggedMessage> own);
 // The requests of a successful OwnLink frame (probe, entry ... leave) around the operation's.
 std::vector<std::string> FramedRequests(std::vector<std::string> own);
+// The same for a job that changes the chip: the chip's signature is read first.
+std::vector<std::string> CheckedFrameRequests(std::vector<std::string> own);
 
 // The device databases a test binary runs against; the core loads one per process, so every
 // test of a binary uses the same one. The shipped data/AVR/devices.xml, and test_devices.xml

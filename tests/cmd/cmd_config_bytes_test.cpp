@@ -23,6 +23,18 @@ constexpr uint8_t kChipErase = 0x06;
 constexpr uint8_t kSPIInstruction = 0x02;
 constexpr uint8_t kWriteLock = 0x0B;
 
+// ISP instructions that program (0xAC: erase, fuse and lock writes); reads of the chip's present
+// fuse bytes, which judge a value, change nothing.
+int CountIspWrites(const VirtualChip& chip) {
+  int count = 0;
+  for (const TracedReport& report : chip.Trace()) {
+    if (report.direction == '>' && report.bytes[1] == kSPIInstruction && report.bytes[2] == 0xAC) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 // Index of the first line equal to `line`, or lines.size().
 size_t LineIndex(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
@@ -66,10 +78,12 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 // Refused values stop the run with one line and code 1 before anything reaches the chip beyond
-// the signature read: no erase, no instruction, no lock write, whatever else the run asked for.
+// the reads that judge it: no erase, no programming instruction, no lock write, whatever else
+// the run asked for.
 TEST_P(Refusal, StopsBeforeTheChipIsChanged) {
   const RefusalCase& c = GetParam();
   VirtualChip chip(c.device);
+  const std::string fuses_before = chip.Show("fuses");
   chip.StartTrace();
   std::vector<std::string> words = {"-r", "-f", Firmware("atmega328p_blink.hex")};
   words.insert(words.end(), c.words.begin(), c.words.end());
@@ -77,9 +91,10 @@ TEST_P(Refusal, StopsBeforeTheChipIsChanged) {
   EXPECT_EQ(result.exit_code, 1) << result.out;
   EXPECT_EQ(result.err, c.error + "\n");
   EXPECT_EQ(chip.CountRequests(kChipErase), 0);
-  EXPECT_EQ(chip.CountRequests(kSPIInstruction), 0);
+  EXPECT_EQ(CountIspWrites(chip), 0);
   EXPECT_EQ(chip.CountRequests(kWriteLock), 0);
   EXPECT_EQ(chip.Show("flash").rfind("0 of", 0), 0u);
+  EXPECT_EQ(chip.Show("fuses"), fuses_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +170,7 @@ TEST(CmdConfigBytes, LockReadBackThatDiffersFailsWithCodeTwo) {
   chip.Sim("set", {"--lock", "3E"});
   const ProcessResult result = chip.RunCmd({"--lock", "FF"});
   EXPECT_EQ(result.exit_code, 2) << result.out << result.err;
-  EXPECT_TRUE(HasLine(result.out, "Lock bits do not match. Expected 0xFF, read 0x3E."))
+  EXPECT_TRUE(HasLine(result.out, "Lock bits do not match. Expected 0xFF, read 0xFE."))
       << result.out;
   EXPECT_TRUE(HasLine(result.out, "Lock bits do not match!")) << result.out;
 }
@@ -198,7 +213,7 @@ TEST(CmdConfigBytes, ReadConfigPrintsBytesAndEveryFieldForAScript) {
   EXPECT_EQ(values.at("Fuse low"), "0xE2");
   EXPECT_EQ(values.at("Fuse high"), "0xD1");
   EXPECT_EQ(values.at("Fuse extended"), "0xFD");
-  EXPECT_EQ(values.at("Lock"), "0x2C");
+  EXPECT_EQ(values.at("Lock"), "0xEC");  // bits 7 and 6 have no cell: they read 1
   EXPECT_EQ(values.at("CKDIV8"), "Unprogrammed (0x80)");
   EXPECT_EQ(values.at("SUT_CKSEL"),
             "Int. RC Osc. 8 MHz; Start-up time PWRDWN/RESET: 6 CK/14 CK + 65 ms (0x22)");

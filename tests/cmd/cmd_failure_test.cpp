@@ -150,8 +150,9 @@ TEST(CmdFailure, WriteCutShortEndsWithCodeTwoWithoutVerification) {
 
 TEST(CmdFailure, ReadBackThatFailsEndsWithCodeTwoWithoutAVerificationMessage) {
   const std::vector<std::string> words{"-c", kDevice, "-f", FlashFile()};
-  // The second entry into programming mode is the read-back's.
-  const int64_t read_back_entry = ReplyIndex(HealthyTrace(words), 0x01, 1);
+  // The third entry into programming mode is the read-back's: the first is the check of the
+  // chip before anything changes, the second the write's.
+  const int64_t read_back_entry = ReplyIndex(HealthyTrace(words), 0x01, 2);
   VirtualChip chip(kDevice);
   chip.Sim("fault", {"--lose-reply", std::to_string(read_back_entry)});
   const ProcessResult result = chip.RunCmd(words);

@@ -110,12 +110,16 @@ TEST(CmdProgramming, AReaderThatGoesAwayDoesNotStopTheWrite) {
   EXPECT_EQ(FirstDifference(*chip.Flash(), whole), std::nullopt);
 }
 
-TEST(CmdProgramming, DeviceByNameSkipsTheSignatureSoAWrongChipIsNotDetected) {
+// A device named with -c is not taken on trust: the chip's signature is read before the erase.
+TEST(CmdProgramming, DeviceByNameRefusesAChipOfAnotherDevice) {
   VirtualChip chip("ATtiny85");
+  chip.StartTrace();
   const ProcessResult result = chip.RunCmd({"-c", "atmega328p", "-r"});
-  EXPECT_EQ(result.exit_code, 0) << result.out;
-  EXPECT_EQ(result.out.find("Reading signature byte"), std::string::npos) << result.out;
-  EXPECT_TRUE(HasLine(result.out, "Chip erased.")) << result.out;
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_EQ(result.err,
+            "Chip ATtiny85 (signature 1E 93 0B) is not the selected device ATmega328P!\n");
+  EXPECT_FALSE(HasLine(result.out, "Chip erased.")) << result.out;
+  EXPECT_EQ(chip.CountRequests(0x06), 0);
 }
 
 // A chip whose first 4 KiB hold the pattern 0x5A, as a previous program would leave it.

@@ -15,7 +15,7 @@ namespace {
 
 // The 52 lines of the programming options, then those of fuse and lock bits and ELF files.
 constexpr size_t kProgrammingLineCount = 52;
-constexpr size_t kUsageLineCount = kProgrammingLineCount + 19;
+constexpr size_t kUsageLineCount = kProgrammingLineCount + 22;
 
 // The layout rules of the usage text: option lines start with two blanks and their description
 // at the 30th character; continuation lines are indented by 29 blanks, the clock list by 31.
@@ -39,9 +39,9 @@ void ExpectUsageLayout(const std::vector<std::string>& lines) {
       EXPECT_TRUE(indent == 29 || indent == 31) << line;
     }
   }
-  // -d -c -F -f -E -e -r -v -u -s -w -t -n -m --fuses --lock --read-config --blank-check;
-  // never -B
-  EXPECT_EQ(option_lines, 18);
+  // -d -c -F -f -E -e -r -v -u -s -w -t -n -m --fuses --allow-lockout --lock --read-config
+  // --blank-check; never -B
+  EXPECT_EQ(option_lines, 19);
 }
 
 TEST(CmdUsage, EmptyCommandLinePrintsTheUsageTextAndSucceeds) {

@@ -81,6 +81,17 @@ TEST_F(ToolTest, CreateTakesGeometryFuseCountAndFactoryValuesFromTheDevice) {
   EXPECT_EQ(chip.eesave_fuse, -1);
 }
 
+// What the virtual AVR needs to keep SPIEN and to read the missing lock bits as 1.
+TEST_F(ToolTest, CreateTakesSerialProgrammingEnableAndTheLockBitsFromTheDevice) {
+  Create("ATmega328P");
+  const sim::ChipState chip = sim::LoadChipFolder(folder_);
+  EXPECT_EQ(chip.spien_fuse, 1);
+  EXPECT_EQ(chip.spien_mask, 0x20);
+  EXPECT_EQ(chip.lock_bits, 0x03);
+  Create("AT90S1200");
+  EXPECT_EQ(sim::LoadChipFolder(folder_).spien_fuse, -1);
+}
+
 TEST_F(ToolTest, CreateFindsTheDeviceDatabaseBelowLibPathAndReplacesAChip) {
   setenv("FLASHET_LIBPATH", SimLibPath().c_str(), 1);
   Create("ATtiny2313");

@@ -99,7 +99,7 @@ TEST_F(SmallPageTransferTest, EachPageIsOneLoadOfThePageTwiceAndOnePageWrite) {
       expected.insert(expected.end(), requests.begin(), requests.end());
       expected_loads.push_back(PageTwice(image, page));
     }
-    EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests(expected)));
+    EXPECT_THAT(chip().Requests(), ElementsAreArray(CheckedFrameRequests(expected)));
     std::vector<std::vector<uint8_t>> loads;
     for (const TracedReport& report : chip().Trace()) {
       if (report.direction != '>' || report.bytes[1] != CMD_LOAD_FLASH_PAGE) continue;

@@ -160,7 +160,7 @@ TEST_F(TransferHooksTest, CancelDuringAFlashWriteSkipsTheClosingPageWrite) {
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing Flash "), kDot, kCancelled,
                                                     kEmptyLine})));
   EXPECT_THAT(chip().Requests(),
-              ElementsAreArray(FramedRequests({"08 00 20", "08 10 20", "08 20 20"})));
+              ElementsAreArray(CheckedFrameRequests({"08 00 20", "08 10 20", "08 20 20"})));
 }
 
 // A cancel that arrives after the last check (during the last, odd, block) finds the whole

@@ -75,7 +75,7 @@ TEST_F(TransferWireTest, FlashWritesSendBlocksAndPagesAsTheDeviceNeeds) {
     FillImage(image, c.size, 7, c.blank);
     log_.clear();
     EXPECT_TRUE(WriteFlashMemory(image, c.erase_first));
-    EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests(c.requests)));
+    EXPECT_THAT(chip().Requests(), ElementsAreArray(CheckedFrameRequests(c.requests)));
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(TransferWireTest, FlashWriteWithEraseLogsTheEraseFirst) {
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Beginning Chip Erase."),
                                                     MessageLine("Chip erased.", 2),
                                                     MessageLine("Writing Flash "), kDot, kEmptyLine})));
-  EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({"06", "08 00 20", "0F 00 00"})));
+  EXPECT_THAT(chip().Requests(), ElementsAreArray(CheckedFrameRequests({"06", "08 00 20", "0F 00 00"})));
 }
 
 // Above 128 KB the word address needs bits 16 to 23: sent before block 0 and again before
@@ -186,7 +186,7 @@ TEST_F(TransferWireTest, EmptyImagesSendNothingButLogTheirLines) {
   TVTXHexFile empty;
   EXPECT_TRUE(WriteFlashMemory(empty, false));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing Flash "), kEmptyLine})));
-  EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({})));
+  EXPECT_THAT(chip().Requests(), ElementsAreArray(CheckedFrameRequests({})));
 
   chip().StartTrace();
   log_.clear();
@@ -194,13 +194,13 @@ TEST_F(TransferWireTest, EmptyImagesSendNothingButLogTheirLines) {
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Beginning Chip Erase."),
                                                     MessageLine("Chip erased.", 2),
                                                     MessageLine("Writing Flash "), kEmptyLine})));
-  EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({"06"})));
+  EXPECT_THAT(chip().Requests(), ElementsAreArray(CheckedFrameRequests({"06"})));
 
   chip().StartTrace();
   log_.clear();
   EXPECT_TRUE(WriteEEPROMMemory(empty));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing EEPROM."), kEmptyLine})));
-  EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests({})));
+  EXPECT_THAT(chip().Requests(), ElementsAreArray(CheckedFrameRequests({})));
 }
 
 TEST_F(TransferWireTest, FlashReadOfACountReadsWholeBlocksFromAddressZero) {
@@ -250,7 +250,7 @@ TEST_F(TransferWireTest, EEPROMWriteSendsEveryBlockWithItsByteAddress) {
     std::snprintf(text, sizeof text, "0E %02X %02X", (block * 32) >> 8, (block * 32) & 0xFF);
     writes.emplace_back(text);
   }
-  EXPECT_THAT(chip().Requests(), ElementsAreArray(FramedRequests(writes)));
+  EXPECT_THAT(chip().Requests(), ElementsAreArray(CheckedFrameRequests(writes)));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame({MessageLine("Writing EEPROM."), kDot, kDot, kDot,
                                                     kDot, kDot, kEmptyLine})));
 }
