@@ -49,6 +49,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Prefixes() {
       {"core/project_file", kJobs},
       {"core/production_record", kJobs},
       {"core/blank_check", kJobs},
+      {"core/change_plan", kJobs},
       {"hidport/", kRealTransport},
       {"sim/", kVirtualProgrammer},
       {"sim/tool_", kSimTool},
