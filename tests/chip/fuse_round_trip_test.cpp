@@ -55,6 +55,15 @@ uint8_t HeldByChip(const std::string& pattern, uint8_t value) {
   return held;
 }
 
+// The lock bits the current device's fields describe; a device that describes none has all eight.
+uint8_t DescribedLockBits() {
+  uint8_t bits = 0;
+  for (int field = 0; field < GetLockFieldCount(); ++field) {
+    bits = static_cast<uint8_t>(bits | GetLockFieldMask(field));
+  }
+  return bits == 0 ? 0xFF : bits;
+}
+
 class FuseRoundTripTest : public VirtualChipTest,
                           public ::testing::WithParamInterface<std::string> {};
 
@@ -113,7 +122,8 @@ TEST_P(FuseRoundTripTest, FuseAndLockBytesRoundTripThroughTheDevicesPatterns) {
     ASSERT_TRUE(WriteLockByte(0xFC, false));
     uint8_t lock = 0;
     ASSERT_TRUE(ReadLockByte(lock, false));
-    EXPECT_EQ(lock, factory_lock & 0xFC);
+    // The chip holds what was written; lock bits the device lacks have no cell and read 1.
+    EXPECT_EQ(lock, (factory_lock & 0xFC) | static_cast<uint8_t>(~DescribedLockBits()));
   }
   EXPECT_EQ(ParseHex(chip().Show("lock")), factory_lock & 0xFC);
 }

@@ -25,12 +25,12 @@ struct Sweep {
 
 constexpr Sweep kSweeps[] = {
     {Operation::kIdentify, 8, 16, 0},
-    {Operation::kErase, 12, 26, 0},
-    {Operation::kWriteFlash, 8, 20, 0},
-    {Operation::kWriteEEPROM, 8, 20, 0},
+    {Operation::kErase, 16, 35, 0},
+    {Operation::kWriteFlash, 14, 34, 0},
+    {Operation::kWriteEEPROM, 13, 30, 0},
     {Operation::kReadFlash, 40, 80, 32},
     {Operation::kReadEEPROM, 8, 20, 2},
-    {Operation::kWriteAndVerifyFlash, 12, 30, 2},
+    {Operation::kWriteAndVerifyFlash, 18, 43, 2},
 };
 
 void PrintTo(const Sweep& sweep, std::ostream* out) { *out << OperationName(sweep.operation); }

@@ -50,6 +50,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Prefixes() {
       {"core/production_record", kJobs},
       {"core/production/", kJobs},
       {"core/blank_check", kJobs},
+      {"core/change_plan", kJobs},
       {"hidport/", kRealTransport},
       {"sim/", kVirtualProgrammer},
       {"sim/tool_", kSimTool},

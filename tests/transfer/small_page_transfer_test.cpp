@@ -168,7 +168,7 @@ TEST_F(SmallPageTransferTest, ACancelStopsAfterTheBlockItWasSeenIn) {
 // The programmer gone in the middle of the write: nothing after it reached the chip, so the
 // write must not report success, and says why.
 TEST_F(SmallPageTransferTest, AProgrammerGoneMidWriteFailsTheWriteWithItsReason) {
-  chip().Fault("--unplug-after", "40");  // frame 4, then 18 pages of load and write
+  chip().Fault("--unplug-after", "46");  // frame 4, signature 6, then 18 pages of load and write
   TVTXHexFile image;
   FillImage(image, 1024, 9);
   EXPECT_FALSE(WriteFlash(image, false));

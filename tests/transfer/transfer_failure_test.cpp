@@ -20,6 +20,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
+// Reports, each out and back, before a write's first change: the frame's probe and entry, and
+// the chip's three signature bytes.
+constexpr const char* kFrameAndSignatureReports = "10";
 
 class TransferFailureTest : public VirtualChipTest {
  protected:
@@ -120,13 +123,13 @@ TEST_F(TransferFailureTest, EveryTransferEndsAtAFailedFrameWithTheFramesLines) {
   }
 }
 
-// The programmer goes away after the frame's four reports, so the first report of the write
-// is lost: the write must say so instead of reporting success.
+// The programmer goes away after the frame's four reports and the signature read's six, so the
+// first report of the write is lost: the write must say so instead of reporting success.
 TEST_F(TransferFailureTest, AWriteWhoseReportsWereNotSentFails) {
   TVTXHexFile image;
   FillImage(image, 200, 2);
 
-  chip().Fault("--unplug-after", "4");
+  chip().Fault("--unplug-after", kFrameAndSignatureReports);
   EXPECT_FALSE(WriteFlashMemory(image, false));
   EXPECT_THAT(Messages(), ElementsAreArray(InFrame(
                               {MessageLine("Writing Flash "), kDot, kEmptyLine,
@@ -134,7 +137,7 @@ TEST_F(TransferFailureTest, AWriteWhoseReportsWereNotSentFails) {
                                     1)})));
 
   chip().Fault("--clear");
-  chip().Fault("--unplug-after", "4");
+  chip().Fault("--unplug-after", kFrameAndSignatureReports);
   log_.clear();
   EXPECT_FALSE(WriteEEPROMMemory(image));
   EXPECT_THAT(Messages(),
@@ -147,7 +150,7 @@ TEST_F(TransferFailureTest, AWriteWhoseReportsWereNotSentFails) {
 TEST_F(TransferFailureTest, AFlashWriteStopsWhenItsEraseWasNotSent) {
   TVTXHexFile image;
   FillImage(image, 200, 3);
-  chip().Fault("--unplug-after", "4");
+  chip().Fault("--unplug-after", kFrameAndSignatureReports);
   EXPECT_FALSE(WriteFlashMemory(image, true));
   EXPECT_THAT(Messages(),
               ElementsAreArray(InFrame(
@@ -159,7 +162,7 @@ TEST_F(TransferFailureTest, AFlashWriteStopsWhenItsEraseWasNotSent) {
 TEST_F(TransferFailureTest, AFlashWriteThatLosesItsLaterBlocksFails) {
   TVTXHexFile image;
   FillImage(image, 1024, 4);
-  chip().Fault("--unplug-after", "12");  // frame 4, erase 2, then six blocks
+  chip().Fault("--unplug-after", "18");  // frame 4, signature 6, erase 2, then six blocks
   EXPECT_FALSE(WriteFlashMemory(image, true));
   const std::vector<LoggedMessage>& messages = Messages();
   ASSERT_GE(messages.size(), 2U);

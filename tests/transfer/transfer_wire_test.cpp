@@ -113,9 +113,10 @@ TEST_F(TransferWireTest, LargeFlashGetsTheExtendedAddressBeforeBlocksZeroAnd4096
   FillImage(image, 0x20000 + 64, 4);
   EXPECT_TRUE(WriteFlashMemory(image, false));
   std::vector<std::string> requests = chip().Requests();
-  ASSERT_GT(requests.size(), 4U);
-  EXPECT_EQ(requests[2], "14 00");
-  EXPECT_EQ(requests[3], "08 00 20");
+  ASSERT_GT(requests.size(), 7U);
+  // The chip's signature is read before the first change, then block 0 gets its address.
+  EXPECT_THAT(std::vector<std::string>(requests.begin() + 2, requests.begin() + 7),
+              ElementsAre("05 00", "05 01", "05 02", "14 00", "08 00 20"));
   const auto bank_one = std::find(requests.begin(), requests.end(), "14 01");
   ASSERT_NE(bank_one, requests.end());
   // Block 4095 ends its page; block 4096 is the first load after the second address.
