@@ -8,6 +8,8 @@
 #include "core/device_database.h"
 #include "core/link.h"
 #include "core/message.h"
+#include "core/transfer_image_device.h"
+#include "platform/error.h"
 #include "platform/hex_text.h"
 
 namespace flashet {
@@ -15,6 +17,11 @@ namespace {
 
 std::optional<std::string> ImageRefusal(Memory memory, const TVTXHexFile* image) {
   if (image == nullptr) return std::nullopt;
+  try {
+    RefuseImageBuiltForAnotherDevice(*image);
+  } catch (const Error& error) {
+    return error.what();
+  }
   const int64_t size = MemorySize(memory);
   if (image->GetSize() <= size) return std::nullopt;
   return std::string("File content is too big to fit in ") + MemoryName(memory) +
