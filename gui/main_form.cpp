@@ -14,6 +14,7 @@
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/link.h"
+#include "gui/fuse_editor/error_box_text.h"
 #include "gui/blank_check_action.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
@@ -241,7 +242,7 @@ void TForm1::RunHandler(const std::function<void()>& action) {
   try {
     action();
   } catch (const std::exception& error) {
-    dialogs_->ShowMessage(this, MessageIcon::kError, QString::fromUtf8(error.what()));
+    dialogs_->ShowMessage(this, MessageIcon::kError, ErrorBoxText(error));
   }
 }
 

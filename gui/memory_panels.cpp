@@ -8,6 +8,7 @@
 #include "core/chip.h"
 #include "core/memory_image_file.h"
 #include "core/transfer.h"
+#include "gui/fuse_editor/error_box_text.h"
 #include "gui/caption_panel.h"
 #include "gui/dialogs.h"
 #include "gui/file_to_write_line.h"
@@ -122,7 +123,7 @@ void MemoryPanels::RunHandler(const std::function<void()>& action) {
   try {
     action();
   } catch (const std::exception& error) {
-    host_.dialogs().ShowMessage(&window_, MessageIcon::kError, QString::fromUtf8(error.what()));
+    host_.dialogs().ShowMessage(&window_, MessageIcon::kError, ErrorBoxText(error));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/fuse_definitions.h"
 #include "core/integer_text.h"
 #include "core/message.h"
+#include "gui/fuse_editor/error_box_text.h"
 #include "gui/dialogs.h"
 #include "gui/fuse_editor/bit_controls.h"
 #include "gui/fuse_editor/bit_panel_builder.h"
@@ -85,7 +86,7 @@ void FuseLockEditor::EditFBExit(QLineEdit& edit, QWidget& panel, const QString& 
     (this->*refresh)();
   } catch (const std::exception& error) {
     host_.dialogs().ShowMessage(DialogParent(), MessageIcon::kError,
-                                QString::fromUtf8(error.what()));
+                                ErrorBoxText(error));
     (this->*refresh)();
   }
 }
@@ -166,7 +167,7 @@ void FuseLockEditor::ShowingErrors(const std::function<void()>& operation) {
     operation();
   } catch (const std::exception& error) {
     host_.dialogs().ShowMessage(DialogParent(), MessageIcon::kError,
-                                QString::fromUtf8(error.what()));
+                                ErrorBoxText(error));
   }
 }
 

@@ -27,6 +27,29 @@ class WriteAllTest : public MemoryWindowTest {
   }
 };
 
+// A device chosen in the list that is not the chip in the socket: nothing is written, and the box
+// names both and says how to follow the socket.
+TEST_F(WriteAllTest, OnAChipOfAnotherDeviceWritesNothingAndSuggestsIdentify) {
+  ClickDevice("ATmega168");
+  TypeInto("EdFlashFile", QString::fromStdString(Firmware("atmega328p_blink.hex")));
+  const std::string fuses = chip_.Show("fuses");
+  const std::string lock = chip_.Show("lock");
+  chip_.StartTrace();
+  PressKey(Qt::Key_F4);
+  ASSERT_EQ(dialogs_->MessageTexts().size(), 1U);
+  const QString box = dialogs_->MessageTexts().front();
+  EXPECT_TRUE(box.contains("ATmega328P")) << box.toStdString();
+  EXPECT_TRUE(box.contains("ATmega168")) << box.toStdString();
+  EXPECT_TRUE(box.contains("Identify (F5)")) << box.toStdString();
+  EXPECT_EQ(chip_.Show("fuses"), fuses);
+  EXPECT_EQ(chip_.Show("lock"), lock);
+  EXPECT_EQ(chip_.Show("flash").rfind("0 of", 0), 0u) << "blank";
+  for (const Command command : {CMD_CHIP_ERASE, CMD_LOAD_FLASH_PAGE, CMD_WRITE_FLASH_PAGE, CMD_WRITE_EEPROM}) {
+    EXPECT_EQ(chip_.CountRequests(command), 0) << "command " << static_cast<int>(command);
+  }
+  ExpectWindowBackInUse();
+}
+
 TEST_F(WriteAllTest, WithBothFileNamesBlankWritesAndChecksTheFusesThenTheLockBits) {
   SetByteEdit("EditFBLow", "0xE2");
   SetByteEdit("EditFBHigh", "0xD1");
