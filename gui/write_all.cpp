@@ -7,6 +7,7 @@
 #include "core/chip.h"
 #include "core/fuse_definitions.h"
 #include "core/message.h"
+#include "gui/fuse_editor/error_box_text.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "gui/main_form.h"
 #include "gui/memory_panels.h"
@@ -30,7 +31,7 @@ void TForm1::ActWriteAllExecute() {
       return result.value_or(false);
     });
   } catch (const std::exception& error) {
-    dialogs_->ShowMessage(this, MessageIcon::kError, QString::fromUtf8(error.what()));
+    dialogs_->ShowMessage(this, MessageIcon::kError, ErrorBoxText(error));
     result = false;
   }
   // Nothing: a fuse step that failed has said so in the log, and Write all ended there.

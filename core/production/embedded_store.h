@@ -15,6 +15,8 @@ class EmbeddedProductionStore : public ProductionStore {
 
   std::string Describe() const override;
   std::optional<uint32_t> NextUnused() override;
+  // The account's settings store is always at hand.
+  void CheckReachable() override {}
   uint32_t Claim(const ProductionRun& run, std::optional<uint32_t> requested, uint32_t limit) override;
   // The problem is the record's error ("Production record could not be written to ...").
   FinishProblem Finish(const ProductionRun& run, const ProductionRecord& record) override;

@@ -51,7 +51,7 @@ class ProductionStore {
   // Throws flashet::Error with the line the user reads when the store cannot be used right now
   // (a database that does not answer in time). A run that claims no number asks this before the
   // chip is touched, so that its record is not the first thing to find the store gone.
-  virtual void CheckReachable() {}
+  virtual void CheckReachable() = 0;
 
   // Records the run's outcome (the record carries the claimed number, or none when the run
   // claimed nothing). Never throws for an unreachable store once the chip was programmed.

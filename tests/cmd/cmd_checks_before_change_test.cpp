@@ -111,9 +111,12 @@ TEST(SelectedChip, EachChipFailsTheWrongChipAndItsRecordCarriesTheSignatureRead)
   RunningProcess bench(StagedProgram("FlashetCmd"),
                        {"--each-chip", "-c", "ATmega328P", "-r", "--log", log},
                        chip.Environment());
-  ASSERT_TRUE(bench.ReadUntil("Chip 1: ATmega328P: FAILED\n")) << bench.output();
+  // The result line names the refusal itself.
+  ASSERT_TRUE(bench.ReadUntil("Chip 1: ATmega328P: FAILED: " + std::string(kWrongChip) +
+                              "\nRemove the chip.\n"))
+      << bench.output();
   chip.Fault("--no-chip");
-  ASSERT_TRUE(bench.ReadUntil("FAILED\nWaiting for a chip...\n")) << bench.output();
+  ASSERT_TRUE(bench.ReadUntil("Remove the chip.\nWaiting for a chip...\n")) << bench.output();
   ASSERT_EQ(kill(bench.pid(), SIGINT), 0);
   ASSERT_TRUE(bench.WaitForExit(kExitWait).has_value());
   const std::vector<RecordRow> rows = ReadProductionLog(log);

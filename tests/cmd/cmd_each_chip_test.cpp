@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/production/account_counter.h"
+#include "platform/registry.h"
 #include "tests/cmd/cmd_fixture.h"
 #include "tests/cmd/production_log_reader.h"
 #include "tests/support/stage.h"
@@ -164,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EachChip, AProgrammerUnpluggedMidRunEndsTheLoopWithItsTotals) {
   for (const bool chip_in_socket : {true, false}) {
     SCOPED_TRACE(chip_in_socket ? "waiting for the chip to be removed" : "waiting for a chip");
+    // Each bench of this case starts from FE again: the account has issued nothing from there on.
+    RegistryKey::Create(RegistryRoot::kCurrentUser, kAccountCounterKey)
+        .WriteString(kAccountCounterValue, "000000FE");
     VirtualChip chip("ATtiny85");
     RunningProcess bench(StagedProgram("FlashetCmd"), WordsFor(chip.file("log.csv")),
                          chip.Environment());

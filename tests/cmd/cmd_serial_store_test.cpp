@@ -168,7 +168,11 @@ TEST_F(SerialStore, ChipAfterChipEndsWhenTheStoreRefusesANumber) {
   ASSERT_TRUE(code.has_value()) << bench.output();
   EXPECT_EQ(*code, 2);
   bench.ReadUntil("no more output");
-  EXPECT_TRUE(HasLine(bench.output(), "Chip 1: ATtiny85: FAILED")) << bench.output();
+  // The result line carries the refusal, so the bench sees why without scrolling back.
+  EXPECT_TRUE(HasLine(bench.output(),
+                      "Chip 1: ATtiny85: FAILED: Serial number 000000FE is not above the numbers "
+                      "already issued; the next unused number is 00000200."))
+      << bench.output();
   EXPECT_TRUE(HasLine(bench.output(), "Programmed 1 chips: 0 OK, 1 failed.")) << bench.output();
   EXPECT_EQ(chip_.CountRequests(CMD_CHIP_ERASE), 0);
   EXPECT_EQ(chip_.CountRequests(CMD_WRITE_FLASH_PAGE), 0);

@@ -36,8 +36,12 @@ TEST_F(WriteAllTest, OnAChipOfAnotherDeviceWritesNothingAndSuggestsIdentify) {
   const std::string lock = chip_.Show("lock");
   chip_.StartTrace();
   PressKey(Qt::Key_F4);
-  ASSERT_EQ(dialogs_->MessageTexts().size(), 1U);
-  const QString box = dialogs_->MessageTexts().front();
+  // The refusal's box (Write all then says "Writing failed!" as for any step that failed).
+  QString box;
+  for (const QString& text : dialogs_->MessageTexts()) {
+    if (text.contains("Identify (F5)")) box = text;
+  }
+  ASSERT_FALSE(box.isEmpty()) << dialogs_->MessageTexts().front().toStdString();
   EXPECT_TRUE(box.contains("ATmega328P")) << box.toStdString();
   EXPECT_TRUE(box.contains("ATmega168")) << box.toStdString();
   EXPECT_TRUE(box.contains("Identify (F5)")) << box.toStdString();

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "tests/support/case_environment.h"
 
@@ -14,7 +15,8 @@ namespace {
 TEST(GuiHarness, RunsOnTheOffscreenPlatformWithEverySetting) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   ASSERT_NE(platform, nullptr) << "QT_QPA_PLATFORM did not reach this case";
-  EXPECT_STREQ(platform, "offscreen");
+  // The window tests' main adds the screen's size to the platform's options.
+  EXPECT_EQ(std::string(platform).rfind("offscreen", 0), 0U) << platform;
   EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
   const char* first = std::getenv("FLASHET_HARNESS_FIRST");
   ASSERT_NE(first, nullptr) << "FLASHET_HARNESS_FIRST did not reach this case";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/chip.h"
+#include "core/device_database.h"
 #include "core/production/account_counter.h"
 #include "core/production/embedded_store.h"
 #include "core/production/production_job.h"
@@ -26,6 +27,9 @@ class ProductionJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     chip_.BindThisProcess();
+    // The jobs that change a chip check that it is the selected device.
+    ASSERT_TRUE(OpenMCLibrary());
+    ASSERT_TRUE(FindDeviceByName("ATtiny85"));
     RegistryKey::Create(RegistryRoot::kCurrentUser, kAccountCounterKey).WriteString(kAccountCounterValue, "00000100");
   }
   static ProductionRecord Words() {

@@ -88,7 +88,7 @@ TEST_F(StoreRunTest, AStoppedDatabaseRefusesTheRunBeforeTheChip) {
     if (with_number) words = Program();
     const ProcessResult run = Cmd(chip_, words);
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-    EXPECT_NE((run.out + run.err).find("board"), std::string::npos) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find("cannot be reached"), std::string::npos) << run.out << run.err;
     ExpectChipLeftAlone(chip_);
     EXPECT_EQ(chip_.Show("flash").rfind("0 of", 0), 0u) << "blank";
     server_->Start();
@@ -98,13 +98,13 @@ TEST_F(StoreRunTest, AStoppedDatabaseRefusesTheRunBeforeTheChip) {
 // Four stations of a line programming chip after chip at once: every chip gets a number no other
 // chip got, the numbers leave no gap, and each chip holds the number its row says.
 TEST_F(StoreRunTest, FourStationsDrawDistinctGaplessNumbersThatMatchTheirRows) {
-  constexpr int kStations = 4;
+  constexpr size_t kStations = 4;
   constexpr int kChipsEach = 4;
   std::vector<std::vector<uint32_t>> stamped(kStations);
   std::vector<std::string> failures(kStations);
   {
     std::vector<std::jthread> stations;
-    for (int station = 0; station < kStations; ++station) {
+    for (size_t station = 0; station < kStations; ++station) {
       stations.emplace_back([&, station] {
         VirtualChip chip("ATtiny85");
         for (int round = 0; round < kChipsEach; ++round) {
@@ -127,7 +127,7 @@ TEST_F(StoreRunTest, FourStationsDrawDistinctGaplessNumbersThatMatchTheirRows) {
   }
   std::sort(chips.begin(), chips.end());
   std::vector<std::string> gapless;
-  for (int number = 0x100; number < 0x100 + kStations * kChipsEach; ++number) {
+  for (int number = 0x100; number < 0x100 + static_cast<int>(kStations) * kChipsEach; ++number) {
     gapless.push_back(std::to_string(number) + "|ok");
   }
   EXPECT_EQ(chips, gapless);

@@ -7,12 +7,24 @@
 #include "core/production/postgres/module_entry.h"
 #include "core/production/postgres/store_settings.h"
 #include "platform/dynlib.h"
+#include "platform/error.h"
 #include "platform/libpath.h"
 
 namespace flashet {
 namespace {
 
 constexpr const char* kModuleName = "production_store_pg.so";
+
+// An error the module raised, raised again as one of this side's own: its object would otherwise
+// live in code that the store's end unmaps while the error is still on its way to the caller.
+template <typename Call>
+decltype(auto) Forward(Call&& call) {
+  try {
+    return call();
+  } catch (const Error& error) {
+    throw Error(error.what());
+  }
+}
 
 // The store the module made, answering for it while keeping the module mapped: the store is
 // destroyed first, the module closed after (members end in reverse order).
@@ -22,21 +34,24 @@ class ModuleStore final : public PostgresStore {
       : module_(std::move(module)), store_(std::move(store)) {}
 
   std::string Describe() const override { return store_->Describe(); }
-  std::optional<uint32_t> NextUnused() override { return store_->NextUnused(); }
+  std::optional<uint32_t> NextUnused() override {
+    return Forward([&] { return store_->NextUnused(); });
+  }
+  void CheckReachable() override { Forward([&] { store_->CheckReachable(); }); }
   uint32_t Claim(const ProductionRun& run, std::optional<uint32_t> requested,
                  uint32_t limit) override {
-    return store_->Claim(run, requested, limit);
+    return Forward([&] { return store_->Claim(run, requested, limit); });
   }
   FinishProblem Finish(const ProductionRun& run, const ProductionRecord& record) override {
-    return store_->Finish(run, record);
+    return Forward([&] { return store_->Finish(run, record); });
   }
   bool CreateCounter(uint32_t first, uint32_t last) override {
-    return store_->CreateCounter(first, last);
+    return Forward([&] { return store_->CreateCounter(first, last); });
   }
   std::string RecordLines(bool every_product) override {
-    return store_->RecordLines(every_product);
+    return Forward([&] { return store_->RecordLines(every_product); });
   }
-  SpoolReplay ReplaySpool() override { return store_->ReplaySpool(); }
+  SpoolReplay ReplaySpool() override { return Forward([&] { return store_->ReplaySpool(); }); }
 
  private:
   DynamicLibrary module_;
