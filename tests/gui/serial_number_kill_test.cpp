@@ -88,7 +88,8 @@ TEST_F(SerialNumberKillTest, TheAdvancedNumberIsInTheStoreBeforeTheWriteCanFinis
   ASSERT_FALSE(window.empty());
 
   ClickAt(window, kSerialSwitch);
-  TypeAt(window, kSerialNumber, "1234ABCD");
+  // Two bytes hold it: a number the width cannot hold is refused before the chip.
+  TypeAt(window, kSerialNumber, "ABCD");
   TypeAt(window, kSerialAddress, "10");
   TypeAt(window, kEEPROMFile, eeprom_file);
   // From here on every ISP byte takes as long as at 1 kHz on a real chip: the EEPROM write
@@ -97,7 +98,7 @@ TEST_F(SerialNumberKillTest, TheAdvancedNumberIsInTheStoreBeforeTheWriteCanFinis
   ClickAt(window, kWriteEEPROM);
 
   const std::string store = registry.file("user.reg");
-  const std::string advanced = "\"GUISetting62\"=\"1234ABCE\"";
+  const std::string advanced = "\"GUISetting62\"=\"0000ABCE\"";
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (ReadText(store).find(advanced) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
@@ -110,7 +111,7 @@ TEST_F(SerialNumberKillTest, TheAdvancedNumberIsInTheStoreBeforeTheWriteCanFinis
   EXPECT_EQ(chip_eeprom->GetByte(0x3FF), 0xFF);
   EXPECT_EQ(chip_eeprom->GetByte(0x3E0), 0xFF);
 
-  // The next start takes up the advanced number: the next chip gets 1234ABCE (two bytes, the
+  // The next start takes up the advanced number: the next chip gets ABCE (two bytes, the
   // first start's count), not the number the killed run had already used.
   chip.Fault("--timing", "off");
   const std::string restarted = StartAndIdentify(gui, chip, registry);
@@ -121,7 +122,7 @@ TEST_F(SerialNumberKillTest, TheAdvancedNumberIsInTheStoreBeforeTheWriteCanFinis
   TypeAt(restarted, kSerialAddress, "10");
   TypeAt(restarted, kEEPROMFile, eeprom_file);
   ClickAt(restarted, kWriteEEPROM);
-  const std::string next = "\"GUISetting62\"=\"1234ABCF\"";
+  const std::string next = "\"GUISetting62\"=\"0000ABCF\"";
   const auto next_deadline = std::chrono::steady_clock::now() + 20s;
   bool written = false;
   while (!written && std::chrono::steady_clock::now() < next_deadline) {
