@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -80,6 +82,7 @@ TEST_P(LibWrongChip, EveryJobThatChangesTheChipRefusesAnotherDevicesChip) {
   char* name = nullptr;
   library.Get<decltype(&MCS_GetDeviceName)>("MCS_GetDeviceName")(&name);
   EXPECT_STREQ(name, "ATmega328P");
+  std::free(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
