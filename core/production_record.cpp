@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/production_record_text.h"
 #include "core/link.h"
 #include "platform/error.h"
 #include "platform/file_descriptor.h"
@@ -61,26 +62,6 @@ std::string Field(const std::string& field) {
     if (c == '"') quoted += '"';
   }
   return quoted + "\"";
-}
-
-std::string IsoTime(std::chrono::system_clock::time_point time) {
-  const auto since_epoch = time.time_since_epoch();
-  const auto milliseconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(milliseconds % 1000));
-  return text;
-}
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : "+") + part;
-  return text;
 }
 
 std::string RecordError(const std::string& file_name, int error) {
@@ -132,8 +113,8 @@ std::string FormatProductionRecord(const ProductionRecord& record) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", record.seconds);
   const std::vector<std::string> fields = {
-      IsoTime(record.time),  record.program,       record.programmer,  record.device,
-      record.signature,      Joined(record.operations), record.flash_file, record.flash_sha256,
+      RecordTimeText(record.time),  record.program,       record.programmer,  record.device,
+      record.signature,      JoinedOperations(record.operations), record.flash_file, record.flash_sha256,
       record.eeprom_file,    record.eeprom_sha256, serial,             record.ok ? "ok" : "failed",
       record.message,        seconds};
   std::string line;

@@ -27,14 +27,6 @@ std::vector<std::string> WordsFor(const std::string& log) {
           "--log", log};
 }
 
-// The four bytes of the serial number at flash address 0x100, least significant first.
-uint32_t StampedNumber(const VirtualChip& chip) {
-  const std::unique_ptr<TVTXHexFile> flash = chip.Flash();
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | flash->GetByte(0x100 + i);
-  return value;
-}
-
 TEST(EachChip, ProgramsChipAfterChipAdvancingTheNumberAndStopsOnInterrupt) {
   VirtualChip chip("ATtiny85");
   const std::string log = chip.file("production.csv");
@@ -44,14 +36,14 @@ TEST(EachChip, ProgramsChipAfterChipAdvancingTheNumberAndStopsOnInterrupt) {
 
   chip.Fault("--clear");  // a chip in the socket
   ASSERT_TRUE(bench.ReadUntil("Chip 1: ATtiny85, serial number 000000FE: OK\n")) << bench.output();
-  EXPECT_EQ(StampedNumber(chip), 0xFEU);
+  EXPECT_EQ(NumberAt100(chip), 0xFEU);
 
   chip.Fault("--no-chip");  // taken out
   ASSERT_TRUE(bench.ReadUntil("000000FE: OK\nRemove the chip.\nWaiting for a chip...\n"))
       << bench.output();
   chip.Sim("create", {"--device", "ATtiny85"});  // a fresh chip
   ASSERT_TRUE(bench.ReadUntil("Chip 2: ATtiny85, serial number 000000FF: OK\n")) << bench.output();
-  EXPECT_EQ(StampedNumber(chip), 0xFFU);
+  EXPECT_EQ(NumberAt100(chip), 0xFFU);
 
   // Out, then a chip whose read-back fails: it was stamped, so its number is never used again.
   chip.Fault("--no-chip");
@@ -108,7 +100,7 @@ TEST(EachChip, TerminateDuringAChipFinishesItAndWhileWaitingEndsAtOnce) {
     EXPECT_TRUE(HasLine(bench.output(), "Flash memory verification succeded.")) << bench.output();
     EXPECT_TRUE(HasLine(bench.output(), "Chip 1: ATtiny85, serial number 000000FE: OK"));
     EXPECT_TRUE(HasLine(bench.output(), "Programmed 1 chips: 1 OK, 0 failed.")) << bench.output();
-    EXPECT_EQ(StampedNumber(chip), 0xFEU);
+    EXPECT_EQ(NumberAt100(chip), 0xFEU);
   }
   {
     VirtualChip chip("ATtiny85");
@@ -218,7 +210,7 @@ TEST_P(StopDuringAChip, FinishesRecordsAndCountsTheChip) {
       << bench.output();
   EXPECT_TRUE(HasLine(bench.output(), "Chip 1: ATtiny85, serial number 000000FE: OK"));
   EXPECT_TRUE(HasLine(bench.output(), "Programmed 1 chips: 1 OK, 0 failed.")) << bench.output();
-  EXPECT_EQ(StampedNumber(chip), 0xFEU);
+  EXPECT_EQ(NumberAt100(chip), 0xFEU);
   const std::vector<RecordRow> rows = ReadProductionLog(log);
   ASSERT_EQ(rows.size(), 1U);
   EXPECT_EQ(rows[0].at("serial_number"), "000000FE");

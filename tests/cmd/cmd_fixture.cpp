@@ -35,4 +35,11 @@ int CountLines(const std::string& text, const std::string& line) {
 
 bool HasLine(const std::string& text, const std::string& line) { return CountLines(text, line) > 0; }
 
+uint32_t NumberAt100(const VirtualChip& chip) {
+  const std::unique_ptr<TVTXHexFile> flash = chip.Flash();
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | flash->GetByte(0x100 + i);
+  return value;
+}
+
 }  // namespace flashet::test

@@ -43,4 +43,8 @@ struct NameOfCase {
 int CountLines(const std::string& text, const std::string& line);
 bool HasLine(const std::string& text, const std::string& line);
 
+// The four bytes the chip's flash holds at 0x100 (where the bench tests stamp their serial
+// number), least significant first.
+uint32_t NumberAt100(const VirtualChip& chip);
+
 }  // namespace flashet::test

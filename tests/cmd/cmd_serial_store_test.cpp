@@ -20,14 +20,6 @@
 namespace flashet::test {
 namespace {
 
-// The four bytes at flash address 0x100, least significant first.
-uint32_t NumberAt100(const VirtualChip& chip) {
-  const std::unique_ptr<TVTXHexFile> flash = chip.Flash();
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | flash->GetByte(0x100 + i);
-  return value;
-}
-
 void SetCounter(const std::string& text) {
   RegistryKey::Create(RegistryRoot::kCurrentUser, kAccountCounterKey).WriteString(kAccountCounterValue, text);
 }

@@ -21,14 +21,6 @@
 namespace flashet::test {
 namespace {
 
-// The four bytes at flash address 0x100, least significant first.
-uint32_t NumberAt100(const VirtualChip& chip) {
-  const std::unique_ptr<TVTXHexFile> flash = chip.Flash();
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | flash->GetByte(0x100 + i);
-  return value;
-}
-
 void ExpectChipLeftAlone(const VirtualChip& chip) {
   for (const Command command : {CMD_CHIP_ERASE, CMD_LOAD_FLASH_PAGE, CMD_WRITE_FLASH_PAGE,
                                 CMD_WRITE_FLASH, CMD_WRITE_EEPROM}) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/production_record_text.h"
 #include "core/production/postgres/connection_string.h"
 #include "core/production/postgres/csv_fields.h"
 #include "core/production/postgres/schema_sql.h"
@@ -35,25 +36,6 @@ std::string Hex(uint64_t value, int digits) {
 
 int DigitsFor(uint32_t limit) { return limit <= 0xFFFF ? 4 : 8; }
 
-std::string IsoTime(std::chrono::system_clock::time_point time) {
-  const auto milliseconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(milliseconds % 1000));
-  return text;
-}
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : "+") + part;
-  return text;
-}
-
 // The parameters of kFinish; a run without a number has an empty serial-number field, which
 // goes to the database as NULL (the spool keeps texts only).
 std::vector<std::string> FinishFields(const ProductionRun& run, const ProductionRecord& record) {
@@ -65,12 +47,12 @@ std::vector<std::string> FinishFields(const ProductionRun& run, const Production
           record.serial_number ? std::to_string(*record.serial_number) : "",
           std::to_string(record.serial_digits),
           record.ok ? "ok" : "failed",
-          IsoTime(record.time),
+          RecordTimeText(record.time),
           record.program,
           record.programmer,
           record.device,
           record.signature,
-          Joined(record.operations),
+          JoinedOperations(record.operations),
           record.flash_file,
           record.flash_sha256,
           record.eeprom_file,
