@@ -50,39 +50,9 @@ std::string FinishSha256(EVP_MD_CTX* context) {
   return text;
 }
 
-bool NeedsQuotes(const std::string& field) {
-  return field.find_first_of(",\"\r\n") != std::string::npos;
-}
-
-std::string Field(const std::string& field) {
-  if (!NeedsQuotes(field)) return field;
-  std::string quoted = "\"";
-  for (const char c : field) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
-
 std::string RecordError(const std::string& file_name, int error) {
   return "Production record could not be written to '" + file_name +
          "': " + std::strerror(error) + ".";
-}
-
-// Writes all of `text` at the file's end. O_APPEND places each write at the end; a regular file
-// takes the whole line in one write, and the loop only matters for a short write (a full disk),
-// which the lock keeps from mixing with another process's line.
-void WriteWhole(int fd, const std::string& text, const std::string& file_name) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw Error(RecordError(file_name, errno));
-    }
-    if (written == 0) throw Error(RecordError(file_name, EIO));
-    done += static_cast<size_t>(written);
-  }
 }
 
 // The first programmer that names itself: by its serial number, else by its device path.
@@ -117,10 +87,8 @@ std::string FormatProductionRecord(const ProductionRecord& record) {
       record.signature,      JoinedOperations(record.operations), record.flash_file, record.flash_sha256,
       record.eeprom_file,    record.eeprom_sha256, serial,             record.ok ? "ok" : "failed",
       record.message,        seconds};
-  std::string line;
-  for (const std::string& field : fields) line += (line.empty() ? "" : ",") + Field(field);
   // An empty first field alone would make a blank line; the time is never empty.
-  return line + "\r\n";
+  return CsvLine(fields);
 }
 
 std::string Sha256Hex(const void* data, size_t size) {
@@ -171,7 +139,9 @@ void AppendProductionRecord(const std::string& file_name, const ProductionRecord
   if (::fstat(file.get(), &status) != 0) throw Error(RecordError(file_name, errno));
   // Under the lock, so that of two processes starting a file only one writes the header.
   const std::string text = status.st_size == 0 ? ProductionRecordHeader() + line : line;
-  WriteWhole(file.get(), text, file_name);
+  if (const int error = WriteWhole(file.get(), text); error != 0) {
+    throw Error(RecordError(file_name, error));
+  }
 }
 
 std::string ProgrammerForRecord() {

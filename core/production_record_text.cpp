@@ -1,5 +1,8 @@
 #include "core/production_record_text.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -22,6 +25,39 @@ std::string JoinedOperations(const std::vector<std::string>& operations) {
   std::string text;
   for (const std::string& operation : operations) text += (text.empty() ? "" : "+") + operation;
   return text;
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (size_t index = 0; index < fields.size(); ++index) {
+    if (index != 0) line += ',';
+    const std::string& field = fields[index];
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+      line += field;
+      continue;
+    }
+    line += '"';
+    for (const char c : field) {
+      line += c;
+      if (c == '"') line += '"';
+    }
+    line += '"';
+  }
+  return line + "\r\n";
+}
+
+int WriteWhole(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    done += static_cast<size_t>(written);
+  }
+  return 0;
 }
 
 }  // namespace flashet

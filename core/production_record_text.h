@@ -1,6 +1,6 @@
 #pragma once
-// The production record's texts that every store writes alike, so a line reads the same time
-// and operations whether its records went to the CSV file or to the line's database.
+// The production record's texts that every store writes alike, so a line reads the same time,
+// operations and CSV whether its records went to the CSV file, the spool or the line's database.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -11,5 +11,13 @@ namespace flashet {
 std::string RecordTimeText(std::chrono::system_clock::time_point time);
 // The operations joined with "+": "erase+flash+verify".
 std::string JoinedOperations(const std::vector<std::string>& operations);
+// One CSV line (RFC 4180), CR LF included: fields holding a comma, a quote, CR or LF are quoted,
+// quotes doubled.
+std::string CsvLine(const std::vector<std::string>& fields);
+
+// Writes all of `text` to `fd` (opened with O_APPEND by the callers, under their lock): a regular
+// file takes a line in one write, and the loop only matters for a short write (a full disk).
+// 0, or the errno of the write that failed (EIO for a write that wrote nothing).
+int WriteWhole(int fd, const std::string& text);
 
 }  // namespace flashet

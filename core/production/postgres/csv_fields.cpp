@@ -2,25 +2,6 @@
 
 namespace flashet::pg {
 
-std::string CsvLine(const std::vector<std::string>& fields) {
-  std::string line;
-  for (size_t index = 0; index < fields.size(); ++index) {
-    if (index != 0) line += ',';
-    const std::string& field = fields[index];
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-      line += field;
-      continue;
-    }
-    line += '"';
-    for (const char c : field) {
-      line += c;
-      if (c == '"') line += '"';
-    }
-    line += '"';
-  }
-  return line + "\r\n";
-}
-
 std::vector<std::vector<std::string>> CsvLines(const std::string& text) {
   std::vector<std::vector<std::string>> lines;
   std::vector<std::string> fields;

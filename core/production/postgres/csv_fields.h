@@ -1,14 +1,11 @@
 #pragma once
-// CSV (RFC 4180) as the production record writes it: fields holding a comma, a quote, CR or LF
-// are quoted with quotes doubled, each line ends with CR LF. The reader takes back what the
-// writer wrote, line ends inside quoted fields included.
+// Reading back CSV (RFC 4180) as the production record writes it (flashet::CsvLine,
+// core/production_record_text.h): fields holding a comma, a quote, CR or LF are quoted with
+// quotes doubled, each line ends with CR LF. Line ends inside quoted fields are taken back too.
 #include <string>
 #include <vector>
 
 namespace flashet::pg {
-
-// One line, CR LF included.
-std::string CsvLine(const std::vector<std::string>& fields);
 
 // Every line of `text`, split into its fields. A last line without its line end counts; an
 // unfinished quoted field (a line torn by a crash) ends the text and is left out.

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/production/postgres/csv_fields.h"
+#include "core/production_record_text.h"
 #include "platform/error.h"
 #include "platform/file_descriptor.h"
 
@@ -27,15 +28,8 @@ void LockWhole(const FileDescriptor& file, const std::string& file_name) {
 }
 
 void WriteWhole(int fd, const std::string& text, const std::string& file_name) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw SpoolError(file_name, std::strerror(errno));
-    }
-    if (written == 0) throw SpoolError(file_name, std::strerror(EIO));
-    done += static_cast<size_t>(written);
+  if (const int error = flashet::WriteWhole(fd, text); error != 0) {
+    throw SpoolError(file_name, std::strerror(error));
   }
 }
 
