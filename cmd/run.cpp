@@ -60,6 +60,11 @@ int SPIClockOption(CommandLine& line) {
   return kDefaultSPIClock;
 }
 
+// The signature as the record writes it: 6 hex digits.
+std::string RecordSignature(const Signature& signature) {
+  return HexByte(signature[0]) + HexByte(signature[1]) + HexByte(signature[2]);
+}
+
 // "-c" makes the named device current; otherwise the chip's signature selects it. Gives the
 // exit code of an early stop, or nothing when a device is current. `outcome` learns the device
 // and the signature read.
@@ -76,7 +81,7 @@ std::optional<int> SelectDevice(CommandLine& line, ChipOutcome& outcome) {
   }
   Signature signature{};
   if (!ReadSignature(signature)) return kExitStopped;
-  outcome.signature = HexByte(signature[0]) + HexByte(signature[1]) + HexByte(signature[2]);
+  outcome.signature = RecordSignature(signature);
   if (!FindDeviceBySignature(signature[0], signature[1], signature[2])) return kExitStopped;
   outcome.device = GetDeviceName();
   return std::nullopt;
@@ -206,10 +211,6 @@ ChangePlan PlanOf(CommandLine& line, const PreparedRun& run, const RunSettings& 
   plan.eeprom_image = written(run.eeprom);
   plan.erase = line.FindOption(kOptionErase) || line.FindOption(kOptionEraseAgain) ||
                (plan.flash_image != nullptr && settings.erase_before_flash_write);
-  if (settings.serial) {
-    plan.serial = SerialSlot{settings.serial->memory, settings.serial->address,
-                             settings.serial->width};
-  }
   plan.fuses = run.config.fuses;
   plan.lock = run.config.lock;
   plan.lockout = run.config.lockout;
@@ -218,27 +219,23 @@ ChangePlan PlanOf(CommandLine& line, const PreparedRun& run, const RunSettings& 
 
 // Every input judged on the device, then the chip in the socket, before the first change: a
 // refusal is raised with its own line (the record's message) and leaves the chip untouched.
-std::optional<int> CheckBeforeTheFirstChange(CommandLine& line, const PreparedRun& run,
-                                             const RunSettings& settings, ChipOutcome& outcome) {
+void CheckBeforeTheFirstChange(CommandLine& line, const PreparedRun& run,
+                               const RunSettings& settings, ChipOutcome& outcome) {
   const ChangePlan plan = PlanOf(line, run, settings);
   if (const std::optional<std::string> refusal = PlanInputRefusal(plan)) throw Error(*refusal);
-  if (!plan.ChangesChip()) return std::nullopt;
-  const auto signature_text = [](const Signature& signature) {
-    return HexByte(signature[0]) + HexByte(signature[1]) + HexByte(signature[2]);
-  };
+  if (!plan.ChangesChip()) return;
   PlanChipCheck check;
   try {
     check = CheckPlanOnChip(plan);
   } catch (const WrongChipError& error) {
-    outcome.signature = signature_text(error.chip_signature());
+    outcome.signature = RecordSignature(error.chip_signature());
     throw;
   }
   // A programmer or chip that does not answer changes nothing either: each step then fails on
   // its own, as it says, and the run ends with the code of a failed step.
-  if (!check.read) return std::nullopt;
-  outcome.signature = signature_text(check.signature);
+  if (!check.read) return;
+  outcome.signature = RecordSignature(check.signature);
   if (check.refusal) throw Error(*check.refusal);
-  return std::nullopt;
 }
 
 int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, ProductionJob& production,
@@ -250,9 +247,7 @@ int RunJob(CommandLine& line, PreparedRun& run, const ChipTurn* turn, Production
     if (!settings.serial) return kExitStopped;
   }
   settings.erase_before_flash_write = !line.FindOption(kOptionNoEraseBeforeFlash);
-  if (const std::optional<int> stop = CheckBeforeTheFirstChange(line, run, settings, outcome)) {
-    return *stop;
-  }
+  CheckBeforeTheFirstChange(line, run, settings, outcome);
   // Last before the chip changes: a number is claimed only for a run nothing refused.
   if (settings.serial && !ClaimSerialNumber(run, *settings.serial, turn, production, outcome)) {
     return kExitStopped;

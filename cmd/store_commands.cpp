@@ -8,6 +8,7 @@
 #include "cmd/exit_code.h"
 #include "cmd/options.h"
 #include "cmd/serial_number.h"
+#include "core/production/serial_number.h"
 #include "core/production/postgres/open_postgres_store.h"
 #include "core/production/postgres/store_settings.h"
 #include "core/production_record.h"
@@ -37,12 +38,6 @@ std::optional<std::string> ValueOf(CommandLine& line, std::string_view option) {
   return line.OptionValue();
 }
 
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
-
 struct SerialRange {
   uint32_t first = 0;
   uint32_t last = 0;
@@ -59,21 +54,20 @@ SerialRange ParseRange(const std::string& text, uint32_t largest) {
   }
   if (*first > *last || *last > largest) {
     throw Error("Serial number range " + text + " is empty or past " +
-                Hex(largest, largest > 0xFFFF ? 8 : 4) + ".");
+                SerialNumberText(largest, largest > 0xFFFF ? 4 : 2) + ".");
   }
   return {*first, *last};
 }
 
 int InitCounter(PostgresStore& store, const std::string& range_text, bool sixteen_bits) {
-  const uint32_t largest = sixteen_bits ? 0xFFFF : UINT32_MAX;
-  const int digits = sixteen_bits ? 4 : 8;
-  const SerialRange range = ParseRange(range_text, largest);
+  const int width = sixteen_bits ? 2 : 4;
+  const SerialRange range = ParseRange(range_text, SerialNumberLimit(width));
   if (!store.CreateCounter(range.first, range.last)) {
     WriteErrorLine("The counter of " + store.Describe() + " exists already; nothing was changed.");
     return kExitStopped;
   }
-  WriteConsoleLine("Counter created for " + store.Describe() + ": " + Hex(range.first, digits) +
-                   " to " + Hex(range.last, digits) + ".");
+  WriteConsoleLine("Counter created for " + store.Describe() + ": " + SerialNumberText(range.first, width) +
+                   " to " + SerialNumberText(range.last, width) + ".");
   return kExitSuccess;
 }
 
@@ -88,7 +82,7 @@ int PrintRecords(PostgresStore& store, bool every_product) {
 int FlushSpool(PostgresStore& store) {
   const SpoolReplay replay = store.ReplaySpool();
   WriteConsoleLine(std::to_string(replay.replayed) + " kept outcome(s) sent to " +
-                   store.Describe().substr(0, store.Describe().find(", product")) + ".");
+                   store.DescribeDatabase() + ".");
   if (replay.remaining == 0) return kExitSuccess;
   WriteErrorLine(replay.problem + " " + std::to_string(replay.remaining) +
                  " outcome(s) remain in '" + ProductionSpoolFile() + "'.");

@@ -29,17 +29,6 @@ std::optional<std::string> ImageRefusal(Memory memory, const TVTXHexFile* image)
          HexText(size) + " (" + std::to_string(size) + " bytes)!";
 }
 
-// The image places a number only below its memory's last byte (TVTXHexFile::WriteValue), so a
-// number that would end there or beyond would silently be left out.
-std::optional<std::string> SerialRefusal(const std::optional<SerialSlot>& serial) {
-  if (!serial) return std::nullopt;
-  if (static_cast<int64_t>(serial->address) + serial->width < MemorySize(serial->memory)) {
-    return std::nullopt;
-  }
-  return std::string("Serial number address out of ") + MemoryName(serial->memory) +
-         " memory range.";
-}
-
 std::optional<std::string> FuseCountRefusal(const std::vector<uint8_t>& fuses) {
   const auto count = static_cast<std::size_t>(GetFuseByteCount());
   if (fuses.size() <= count) return std::nullopt;
@@ -84,8 +73,7 @@ PlanChipCheck ReadAndJudge(const ChangePlan& plan) {
 std::optional<std::string> PlanInputRefusal(const ChangePlan& plan) {
   if (auto refusal = ConfigValueRefusal(plan)) return refusal;
   if (auto refusal = ImageRefusal(Memory::kFlash, plan.flash_image)) return refusal;
-  if (auto refusal = ImageRefusal(Memory::kEEPROM, plan.eeprom_image)) return refusal;
-  return SerialRefusal(plan.serial);
+  return ImageRefusal(Memory::kEEPROM, plan.eeprom_image);
 }
 
 PlanChipCheck CheckPlanOnChip(const ChangePlan& plan) {

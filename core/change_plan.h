@@ -16,18 +16,10 @@
 
 namespace flashet {
 
-// Where a serial number goes: `width` bytes at `address` of `memory`.
-struct SerialSlot {
-  Memory memory = Memory::kFlash;
-  uint32_t address = 0;
-  int width = 4;
-};
-
 struct ChangePlan {
   bool erase = false;
   const TVTXHexFile* flash_image = nullptr;   // to be written, or null
   const TVTXHexFile* eeprom_image = nullptr;  // to be written, or null
-  std::optional<SerialSlot> serial;
   std::vector<uint8_t> fuses;  // low first; empty: none written
   std::optional<uint8_t> lock;
   LockoutPolicy lockout = LockoutPolicy::kKeepProtected;
@@ -41,8 +33,8 @@ struct ChangePlan {
 // The line that refuses the plan on the current device whatever chip is in the socket, or
 // nothing: more fuse bytes than the device has, a fuse or lock value no list holds, an image
 // beyond its memory ("File content is too big to fit in Flash memory: highest
-// address 0x83FF, memory size 0x8000 (32768 bytes)!"), a serial number outside its memory.
-// Protected fields depend on the chip and are judged by CheckPlanOnChip.
+// address 0x83FF, memory size 0x8000 (32768 bytes)!"), an ELF built for another device. Where a
+// serial number goes is the front end's check (SerialNumberFits). Protected fields depend on the chip and are judged by CheckPlanOnChip.
 std::optional<std::string> PlanInputRefusal(const ChangePlan& plan);
 
 // What the chip in the socket said to a plan.

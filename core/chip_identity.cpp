@@ -26,15 +26,26 @@ std::string RefusalText(const std::string& selected, const std::string& chip,
          ") is not the selected device " + selected + "!";
 }
 
-// The first device of the database with `signature`, or "" when none has it. The search moves
-// the cursor, so the selected device is made current again by its name; its lines are not
+// Makes the device selected when it was made current again on every way out: a search moves
+// the cursor, and another device's broken description can end the search with an error.
+class SelectionKept {
+ public:
+  explicit SelectionKept(std::string selected) : selected_(std::move(selected)) {}
+  ~SelectionKept() { FindDeviceByName(selected_); }
+  SelectionKept(const SelectionKept&) = delete;
+  SelectionKept& operator=(const SelectionKept&) = delete;
+
+ private:
+  std::string selected_;
+};
+
+// The first device of the database with `signature`, or "" when none has it. Its lines are not
 // the user's business here.
 std::string DeviceNamed(const Signature& signature, const std::string& selected) {
   const ScopedMessageSink quiet({});
-  std::string name;
-  if (FindDeviceBySignature(signature[0], signature[1], signature[2])) name = GetDeviceName();
-  FindDeviceByName(selected);
-  return name;
+  const SelectionKept kept(selected);
+  if (FindDeviceBySignature(signature[0], signature[1], signature[2])) return GetDeviceName();
+  return "";
 }
 
 }  // namespace

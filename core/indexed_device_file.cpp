@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 
 namespace flashet {
 namespace {
@@ -23,36 +24,12 @@ DeviceFileStamp StampOf(const struct stat& info) {
                          static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_dev)};
 }
 
-// A file descriptor, closed on every path out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The file system tells times apart only to its clock's tick: a file changed again in the tick
 // in which the index took its stamp would still show that stamp. So a stamp counts only when the
 // index was written after it (what git calls a racily clean entry otherwise).
 bool StampTrusted(const DeviceIndex& index, const DeviceFileStamp& now, int64_t index_written_ns) {
   return now == index.file_stamp && now.modified_ns < index_written_ns &&
          now.changed_ns < index_written_ns;
-}
-
-bool WriteWhole(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // Gives the index on disk the file's present stamp, replacing it whole by renaming so that no
@@ -65,9 +42,9 @@ void TryRestamp(const std::string& index_path, std::string_view index_text, mode
   const std::string partial = index_path + "." + std::to_string(getpid()) + ".partial";
   bool written = false;
   {
-    const Descriptor out(open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    const FileDescriptor out(open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (out.get() < 0) return;
-    written = WriteWhole(out.get(), *restamped);
+    written = WriteWhole(out.get(), *restamped) == 0;
   }
   if (!written || std::rename(partial.c_str(), index_path.c_str()) != 0) unlink(partial.c_str());
 }
@@ -81,7 +58,7 @@ class IndexedDeviceFile::Mapping {
   // Nothing when the file cannot be opened, examined or mapped. `populate` maps every page at
   // once, for a file that is about to be read whole.
   static std::unique_ptr<Mapping> Open(const std::string& path, bool populate = true) {
-    const Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return nullptr;
     struct stat info {};
     if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {

@@ -1,8 +1,5 @@
 #include "core/production_record_text.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -44,20 +41,6 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     line += '"';
   }
   return line + "\r\n";
-}
-
-int WriteWhole(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    done += static_cast<size_t>(written);
-  }
-  return 0;
 }
 
 }  // namespace flashet

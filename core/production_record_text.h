@@ -15,9 +15,4 @@ std::string JoinedOperations(const std::vector<std::string>& operations);
 // quotes doubled.
 std::string CsvLine(const std::vector<std::string>& fields);
 
-// Writes all of `text` to `fd` (opened with O_APPEND by the callers, under their lock): a regular
-// file takes a line in one write, and the loop only matters for a short write (a full disk).
-// 0, or the errno of the write that failed (EIO for a write that wrote nothing).
-int WriteWhole(int fd, const std::string& text);
-
 }  // namespace flashet

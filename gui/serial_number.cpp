@@ -160,13 +160,13 @@ bool SerialNumberPanel::Claim(ProductionJob& production) {
   }
   // The user's new start; and the edit's number for a store that holds none yet.
   std::optional<uint32_t> requested;
-  if (user_number_ || !OpenWindowProductionStore()->NextUnused()) requested = Number();
+  if (user_number_ || !production.NextUnused()) requested = Number();
   // Claimed and kept by the store before the chip is touched: a crash from here on skips a
   // number, and no other window or program can draw the same one.
   production.ClaimSerialNumber(requested, ByteCount());
   user_number_ = false;
   store_when_set_.reset();
-  ShowStoresNumber();
+  ShowNumberAfter(production.NextUnused());
   return true;
 }
 
@@ -188,7 +188,18 @@ void SerialNumberPanel::ShowNextNumber() {
 }
 
 void SerialNumberPanel::ShowStoresNumber() {
-  const std::optional<uint32_t> next = OpenWindowProductionStore()->NextUnused();
+  std::optional<uint32_t> next;
+  try {
+    next = OpenWindowProductionStore()->NextUnused();
+  } catch (const Error&) {
+    // Display only, and reached from window events: a store that cannot be opened says why
+    // when a write asks it for a number.
+    return;
+  }
+  ShowNumberAfter(next);
+}
+
+void SerialNumberPanel::ShowNumberAfter(std::optional<uint32_t> next) {
   // The same number keeps the digits it is written with.
   if (!next || ParseHexDigits(number_->text().toStdString()) == next) return;
   ShowNumber(QString::fromStdString(SerialNumberText(*next)));

@@ -119,6 +119,8 @@ class SerialNumberPanel : public QObject {
   void ShowNumber(const QString& text);
   // Shows the store's next unused number, when it has one.
   void ShowStoresNumber();
+  // Shows `next` unless the edit holds it already.
+  void ShowNumberAfter(std::optional<uint32_t> next);
 
   QWidget& window_;
   Dialogs& dialogs_;

@@ -30,10 +30,12 @@ std::string FolderText(const std::filesystem::path& file) {
 }
 
 std::string RefusalFor(const std::filesystem::path& library, const std::filesystem::path& core) {
-  // When the loader cannot tell either file, nothing shows a foreign core.
+  // When the loader cannot tell either file, or the folders cannot be compared, nothing shows a
+  // foreign core.
   if (library.empty() || core.empty()) return {};
   std::error_code error;
-  if (std::filesystem::equivalent(library.parent_path(), core.parent_path(), error)) return {};
+  const bool same = std::filesystem::equivalent(library.parent_path(), core.parent_path(), error);
+  if (same || error) return {};
   return "FlashetLib.so of " + FolderText(library) +
          " refused: this process already uses the Flashet library of " + FolderText(core) +
          ", and one process can use only one install tree!";

@@ -5,6 +5,8 @@
 // is ignored (a reader has nothing left to lose, a writer checks its writes before).
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace flashet {
@@ -26,5 +28,21 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Writes all of `text` to `fd`: a regular file takes it in one write, and the loop only matters
+// for a short write (a full disk) or a signal. 0, or the errno of the write that failed (EIO for
+// one that wrote nothing).
+inline int WriteWhole(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
 
 }  // namespace flashet

@@ -333,6 +333,11 @@ uint8_t FuseAsStored(const ChipState& state, size_t index, uint8_t value) {
 
 std::string PulledChipMarker(const std::string& folder) { return folder + "/chip-pulled"; }
 
+bool PulledChipMarked(const std::string& folder) {
+  std::error_code unreadable;  // the transport answers reports; it must not throw for a stat
+  return std::filesystem::exists(PulledChipMarker(folder), unreadable);
+}
+
 bool IsUnplugged(const ChipState& state) {
   return state.faults.unplug_after >= 0 &&
          state.reports_since_fault >= state.faults.unplug_after;

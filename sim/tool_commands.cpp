@@ -195,16 +195,34 @@ void LoadCommand(const Arguments& arguments) {
   SaveChipFolder(folder, chip);
 }
 
+// The mark that tells a program holding the chip that it was pulled. It lives only while the
+// command runs: once the fault is saved the program sees it there, and a command that fails
+// must not leave a fault behind that nobody set.
+class PulledChipMark {
+ public:
+  explicit PulledChipMark(std::string path) : path_(std::move(path)) {
+    std::ofstream marker(path_);
+    if (!marker) throw Error("cannot mark the chip as pulled: " + path_);
+  }
+  ~PulledChipMark() {
+    std::error_code ignored;  // nothing more to do when it is gone already
+    std::filesystem::remove(path_, ignored);
+  }
+  PulledChipMark(const PulledChipMark&) = delete;
+  PulledChipMark& operator=(const PulledChipMark&) = delete;
+
+ private:
+  std::string path_;
+};
+
 void FaultCommand(const Arguments& arguments) {
   ArgumentCursor cursor(arguments, "fault");
   const std::string folder = cursor.Folder();
   if (cursor.Done()) throw Error("fault: give at least one fault option or --clear");
   // A chip pulled while a program works on it is gone at once, not when the program lets go.
   const bool pulled = std::find(arguments.begin(), arguments.end(), "--no-chip") != arguments.end();
-  if (pulled) {
-    std::ofstream marker(PulledChipMarker(folder));
-    if (!marker) throw Error(folder + ": cannot mark the chip as pulled");
-  }
+  std::optional<PulledChipMark> pulled_mark;
+  if (pulled) pulled_mark.emplace(PulledChipMarker(folder));
   const ChipFolderLock lock(folder);
   ChipState chip = LoadChipFolder(folder);
   // --clear wipes what was set before this command, wherever it stands; faults named with it
@@ -245,8 +263,6 @@ void FaultCommand(const Arguments& arguments) {
   ClearFaults(chip);  // the counters count from now
   chip.faults = faults;
   SaveChipFolder(folder, chip);
-  std::error_code ignored;  // no marker to remove is the usual case
-  std::filesystem::remove(PulledChipMarker(folder), ignored);
 }
 
 void SetCommand(const Arguments& arguments) {

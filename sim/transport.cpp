@@ -61,7 +61,7 @@ class OpenProgrammer {
 
   int32_t Write(const uint8_t* report, int32_t length) {
     if (!CountReport()) return 0;
-    if (!chip_.faults.no_chip && std::filesystem::exists(PulledChipMarker(folder_))) {
+    if (!chip_.faults.no_chip && PulledChipMarked(folder_)) {
       chip_.faults.no_chip = true;
     }
     if (report == nullptr || length < 2 || length > kReportSize || report[0] != 0) return 0;

@@ -29,6 +29,9 @@ class PostgresStore : public ProductionStore {
   // has a counter. Throws flashet::Error when the database cannot be reached or refuses.
   virtual bool CreateCounter(uint32_t first, uint32_t last) = 0;
 
+  // The database alone, as messages name it (Describe adds the product).
+  virtual std::string DescribeDatabase() const = 0;
+
   // The records as CSV lines (CR LF each, no header): the production record's 14 columns, then
   // product and station; of the store's product only, or of every product. A number claimed by a
   // run that never finished reads "claimed" in the result column.

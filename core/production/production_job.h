@@ -42,6 +42,9 @@ class ProductionJob {
   // message when no core message reported an error first.
   void NoteFailure(const std::string& text);
 
+  // The store's next unused number, for display (see ProductionStore::NextUnused).
+  std::optional<uint32_t> NextUnused() { return store_.NextUnused(); }
+
   // The number claimed; nothing before a claim.
   std::optional<uint32_t> serial_number() const { return record_.serial_number; }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/hex_text.h"
+
 namespace flashet {
 namespace {
 
@@ -27,9 +29,7 @@ std::optional<uint32_t> ParseHexDigits(std::string_view text) {
 }
 
 std::string SerialNumberText(uint32_t number, int width) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", width == 2 ? 4 : 8, number);
-  return text;
+  return HexText(number, width == 2 ? 4 : 8);
 }
 
 uint32_t SerialNumberLimit(int width) { return width == 2 ? 0xFFFFU : 0xFFFFFFFFU; }

@@ -61,7 +61,7 @@ void PrintTo(const WrongChipCase& c, std::ostream* os) { *os << c.name; }
 
 class WrongChip : public ::testing::TestWithParam<WrongChipCase> {};
 
-// The bench: an ATmega168 in the socket, an ATmega328P selected.
+// A technician's bench: an ATmega168 in the socket, an ATmega328P selected.
 TEST_P(WrongChip, IsRefusedNamingBothDevicesAndKeepsEverything) {
   VirtualChip chip("ATmega168");
   chip.Sim("set", {"--lock", "FF"});

@@ -147,7 +147,7 @@ TEST_P(LibFuseProtection, KeepsProtectedFieldsAsTheChipHoldsThem) {
 INSTANTIATE_TEST_SUITE_P(
     Values, LibFuseProtection,
     ::testing::Values(
-        // The Python module's write_fuses(0x62, 0x59, 0xFF) of the issue.
+        // The Python module's write_fuses(0x62, 0x59, 0xFF).
         FuseCase{"ResetDisable", "D9", 0x59,
                  "Fuse byte (high) 0x59 would change fuse bit RSTDISBL, which must not be "
                  "changed!",

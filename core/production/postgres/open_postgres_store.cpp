@@ -45,6 +45,7 @@ class ModuleStore final : public PostgresStore {
   FinishProblem Finish(const ProductionRun& run, const ProductionRecord& record) override {
     return Forward([&] { return store_->Finish(run, record); });
   }
+  std::string DescribeDatabase() const override { return store_->DescribeDatabase(); }
   bool CreateCounter(uint32_t first, uint32_t last) override {
     return Forward([&] { return store_->CreateCounter(first, last); });
   }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/production_record_text.h"
+#include "platform/hex_text.h"
 #include "core/production/postgres/connection_string.h"
 #include "core/production/postgres/csv_fields.h"
 #include "core/production/postgres/schema_sql.h"
@@ -27,12 +28,6 @@ constexpr const char* kUndefinedTable = "42P01";
 constexpr const char* kLockNotAvailable = "55P03";
 
 Deadline CallDeadline() { return std::chrono::steady_clock::now() + kCallTime; }
-
-std::string Hex(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
 
 int DigitsFor(uint32_t limit) { return limit <= 0xFFFF ? 4 : 8; }
 
@@ -197,19 +192,19 @@ void PostgresProductionStore::RefuseClaim(const ProductionRun& run,
   }
   const uint64_t last = std::min<uint64_t>(counter->last, limit);
   if (requested && *requested < counter->next) {
-    std::string line = "Serial number " + Hex(*requested, digits) +
+    std::string line = "Serial number " + HexText(static_cast<int64_t>(*requested), digits) +
                        " is at or below one already issued by " + database_ + ", product " +
                        run.product + "; ";
-    line += counter->next <= last ? "the next unused number is " + Hex(counter->next, digits) + "."
+    line += counter->next <= last ? "the next unused number is " + HexText(static_cast<int64_t>(counter->next), digits) + "."
                                   : "no unused number is left.";
     throw Error(line);
   }
   if (requested && *requested > last) {
-    throw Error("Serial number " + Hex(*requested, digits) + " is past the last one of product " +
-                run.product + " in " + database_ + " (" + Hex(last, digits) + ").");
+    throw Error("Serial number " + HexText(static_cast<int64_t>(*requested), digits) + " is past the last one of product " +
+                run.product + " in " + database_ + " (" + HexText(static_cast<int64_t>(last), digits) + ").");
   }
   throw Error("The serial numbers of product " + run.product + " in " + database_ +
-              " are used up: the last one, " + Hex(last, digits) + ", was issued.");
+              " are used up: the last one, " + HexText(static_cast<int64_t>(last), digits) + ", was issued.");
 }
 
 FinishProblem PostgresProductionStore::Finish(const ProductionRun& run,
@@ -223,7 +218,7 @@ FinishProblem PostgresProductionStore::Finish(const ProductionRun& run,
     });
   } catch (const PgFailure& failure) {
     const std::string what =
-        record.serial_number ? "serial number " + Hex(*record.serial_number, record.serial_digits)
+        record.serial_number ? "serial number " + HexText(static_cast<int64_t>(*record.serial_number), record.serial_digits)
                              : "this run";
     std::vector<std::string> line = {conninfo_};
     line.insert(line.end(), fields.begin(), fields.end());

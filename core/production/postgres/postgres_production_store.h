@@ -25,6 +25,7 @@ class PostgresProductionStore final : public PostgresStore {
                  uint32_t limit) override;
   FinishProblem Finish(const ProductionRun& run, const ProductionRecord& record) override;
   bool CreateCounter(uint32_t first, uint32_t last) override;
+  std::string DescribeDatabase() const override { return database_; }
   std::string RecordLines(bool every_product) override;
   SpoolReplay ReplaySpool() override;
 
