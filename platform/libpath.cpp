@@ -12,6 +12,7 @@
 #include "platform/dynlib_self.h"
 #include "platform/registry.h"
 #include "platform/registry_fallback.h"
+#include "platform/user_folders.h"
 
 namespace flashet {
 namespace {
@@ -28,7 +29,7 @@ bool UsableSetting(const char* value) { return value != nullptr && value[0] == '
 std::optional<std::string> LibPathFromRegistry() {
   return ReadUserStoreOr(std::optional<std::string>(), []() -> std::optional<std::string> {
     const std::optional<RegistryKey> key =
-        RegistryKey::Open(RegistryRoot::kCurrentUser, "Software\\Tarvel\\TarvelAVRProg2");
+        RegistryKey::Open(RegistryRoot::kCurrentUser, kWindowSettingsKey);
     if (!key) return std::nullopt;
     std::optional<std::string> value = key->ReadString("LibPath");
     if (!value || !UsableSetting(value->c_str())) return std::nullopt;

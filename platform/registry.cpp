@@ -1,7 +1,6 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "platform/error.h"
 #include "platform/file_descriptor.h"
 #include "platform/registry_hive.h"
+#include "platform/user_folders.h"
 
 namespace flashet {
 namespace {
@@ -27,25 +27,7 @@ namespace {
 
 bool IsMachineRoot(RegistryRoot root) { return root != RegistryRoot::kCurrentUser; }
 
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  throw Error("The registry has no place: neither HOME nor the user database names a home folder.");
-}
-
-std::string UserConfigFolder() {
-  // Only an absolute XDG_CONFIG_HOME counts; a relative one would depend on the working folder.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/flashet";
-  return HomeFolder() + "/.config/flashet";
-}
+std::string UserConfigFolder() { return UserFolder("XDG_CONFIG_HOME", ".config") + "/flashet"; }
 
 std::vector<std::string> RootsOfHive(RegistryRoot root) {
   if (IsMachineRoot(root)) {

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/user_folders.h"
+
 namespace flashet {
 
-inline constexpr const char* kAccountCounterKey = "Software\\Tarvel\\TarvelAVRProg2";
+inline constexpr const char* kAccountCounterKey = kWindowSettingsKey;
 inline constexpr const char* kAccountCounterValue = "GUISetting62";
 
 // The counter's text as stored now, whatever it holds; nothing when missing. Throws the

@@ -71,9 +71,15 @@ TEST(SpoolFileTest, LivesInTheUsersStateFolder) {
     const ScopedEnv state("XDG_STATE_HOME", "/var/tmp/state");
     EXPECT_EQ(ProductionSpoolFile(), "/var/tmp/state/flashet/production-spool.csv");
   }
-  const ScopedEnv no_state("XDG_STATE_HOME", std::nullopt);
   const ScopedEnv home("HOME", "/home/bench");
-  EXPECT_EQ(ProductionSpoolFile(), "/home/bench/.local/state/flashet/production-spool.csv");
+  // A relative folder would put the spool wherever the station happened to start.
+  for (const std::optional<std::string>& ignored :
+       {std::optional<std::string>(), std::optional<std::string>("state"),
+        std::optional<std::string>("")}) {
+    const ScopedEnv state("XDG_STATE_HOME", ignored);
+    EXPECT_EQ(ProductionSpoolFile(), "/home/bench/.local/state/flashet/production-spool.csv")
+        << "XDG_STATE_HOME=" << ignored.value_or("(unset)");
+  }
 }
 
 }  // namespace

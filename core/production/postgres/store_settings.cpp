@@ -1,17 +1,15 @@
 #include "core/production/postgres/store_settings.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/registry.h"
 #include "platform/registry_fallback.h"
+#include "platform/user_folders.h"
 
 namespace flashet {
 namespace {
-
-constexpr const char* kWindowSettingsKey = "Software\\Tarvel\\TarvelAVRProg2";
 
 std::optional<std::string> Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -35,12 +33,6 @@ std::optional<std::string> FirstOf(const std::optional<std::string>& given, cons
   if (given && !given->empty()) return given;
   if (std::optional<std::string> value = Environment(variable)) return value;
   return Setting(setting);
-}
-
-std::string HomeFolder() {
-  if (std::optional<std::string> home = Environment("HOME")) return *home;
-  const passwd* entry = ::getpwuid(::getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
 }
 
 }  // namespace
@@ -67,9 +59,7 @@ bool ProductNamed(const std::optional<std::string>& given) {
 }
 
 std::string ProductionSpoolFile() {
-  const std::string state =
-      Environment("XDG_STATE_HOME").value_or(HomeFolder() + "/.local/state");
-  return state + "/flashet/production-spool.csv";
+  return UserFolder("XDG_STATE_HOME", ".local/state") + "/flashet/production-spool.csv";
 }
 
 }  // namespace flashet
