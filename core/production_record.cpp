@@ -1,7 +1,6 @@
 #include "core/production_record.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,44 +10,16 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "core/production_record_text.h"
 #include "core/link.h"
 #include "platform/error.h"
 #include "platform/file_descriptor.h"
+#include "platform/sha256.h"
 #include "transport/programmer_choice.h"
 
 namespace flashet {
 namespace {
-
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-DigestContext NewSha256() {
-  DigestContext context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    throw Error("SHA-256 is not available!");
-  }
-  return context;
-}
-
-std::string FinishSha256(EVP_MD_CTX* context) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context, digest.data(), &length) != 1) {
-    throw Error("SHA-256 is not available!");
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += kDigits[digest[i] >> 4];
-    text += kDigits[digest[i] & 0x0F];
-  }
-  return text;
-}
 
 std::string RecordError(const std::string& file_name, int error) {
   return "Production record could not be written to '" + file_name +
@@ -92,9 +63,9 @@ std::string FormatProductionRecord(const ProductionRecord& record) {
 }
 
 std::string Sha256Hex(const void* data, size_t size) {
-  const DigestContext context = NewSha256();
-  if (EVP_DigestUpdate(context.get(), data, size) != 1) throw Error("SHA-256 is not available!");
-  return FinishSha256(context.get());
+  Sha256 digest;
+  digest.Update(data, size);
+  return digest.FinishHex();
 }
 
 std::string FileSha256(const std::string& file_name) {
@@ -103,7 +74,7 @@ std::string FileSha256(const std::string& file_name) {
     return Error("Cannot read file '" + file_name + "': " + std::strerror(error) + ".");
   };
   if (!file.valid()) throw fail(errno);
-  const DigestContext context = NewSha256();
+  Sha256 digest;
   std::array<char, 65536> buffer{};
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
@@ -112,11 +83,9 @@ std::string FileSha256(const std::string& file_name) {
       throw fail(errno);
     }
     if (got == 0) break;
-    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got)) != 1) {
-      throw Error("SHA-256 is not available!");
-    }
+    digest.Update(buffer.data(), static_cast<size_t>(got));
   }
-  return FinishSha256(context.get());
+  return digest.FinishHex();
 }
 
 std::string FileSha256OrEmpty(const std::string& file_name) {

@@ -1,26 +1,30 @@
 #include "hex/elf_device_note.h"
 
-#include <gelf.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace flashet {
 namespace {
 
 constexpr std::string_view kSectionName = ".note.gnu.avr.deviceinfo";
 constexpr std::string_view kOwner = "AVR";
-constexpr GElf_Word kDeviceInfo = 1;
+constexpr uint32_t kDeviceInfo = 1;
 // Six words of memory starts and sizes come before the offset table, whose first word is its
 // own length in bytes (itself included) and whose second is the name's offset in the strings.
 constexpr size_t kTableStart = 24;
+// A note: the owner's length, the description's length and the type, then the owner and the
+// description, each padded to four bytes.
+constexpr size_t kNoteHeader = 12;
 
 // AVR ELF files are little-endian, whatever the host is.
 uint32_t Word(const unsigned char* bytes) {
   return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
          uint32_t{bytes[3]} << 24;
 }
+
+size_t Padded(size_t size) { return (size + 3) & ~size_t{3}; }
 
 std::optional<std::string> NameInDescription(const unsigned char* description, size_t size) {
   if (size < kTableStart + 8) return std::nullopt;
@@ -36,36 +40,33 @@ std::optional<std::string> NameInDescription(const unsigned char* description, s
   return std::string(name, length);
 }
 
-std::optional<std::string> NameInNotes(Elf_Data& data) {
-  const auto* bytes = static_cast<const unsigned char*>(data.d_buf);
-  GElf_Nhdr header;
-  size_t name_at = 0;
-  size_t description_at = 0;
-  for (size_t offset = 0;
-       (offset = gelf_getnote(&data, offset, &header, &name_at, &description_at)) > 0;) {
-    const std::string_view owner(reinterpret_cast<const char*>(bytes + name_at),
-                                 header.n_namesz > 0 ? header.n_namesz - 1 : 0);
-    if (owner == kOwner && header.n_type == kDeviceInfo) {
-      return NameInDescription(bytes + description_at, header.n_descsz);
+std::optional<std::string> NameInNotes(const std::vector<uint8_t>& notes) {
+  for (size_t offset = 0; notes.size() - offset >= kNoteHeader;) {
+    const unsigned char* note = notes.data() + offset;
+    const size_t owner_size = Word(note);
+    const size_t description_size = Word(note + 4);
+    const size_t owner_at = offset + kNoteHeader;
+    if (Padded(owner_size) > notes.size() - owner_at) return std::nullopt;
+    const size_t description_at = owner_at + Padded(owner_size);
+    if (description_size > notes.size() - description_at) return std::nullopt;
+    const std::string_view owner(reinterpret_cast<const char*>(notes.data() + owner_at),
+                                 owner_size > 0 ? owner_size - 1 : 0);
+    if (owner == kOwner && Word(note + 8) == kDeviceInfo) {
+      return NameInDescription(notes.data() + description_at, description_size);
     }
+    if (Padded(description_size) > notes.size() - description_at) return std::nullopt;
+    offset = description_at + Padded(description_size);
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> ElfDeviceName(Elf* elf) {
-  size_t names = 0;
-  if (elf_getshdrstrndx(elf, &names) != 0) return std::nullopt;
-  for (Elf_Scn* section = elf_nextscn(elf, nullptr); section != nullptr;
-       section = elf_nextscn(elf, section)) {
-    GElf_Shdr header;
-    if (gelf_getshdr(section, &header) == nullptr || header.sh_type != SHT_NOTE) continue;
-    const char* name = elf_strptr(elf, names, header.sh_name);
-    if (name == nullptr || name != kSectionName) continue;
-    Elf_Data* data = elf_getdata(section, nullptr);
-    if (data == nullptr || data->d_buf == nullptr) return std::nullopt;
-    return NameInNotes(*data);
+std::optional<std::string> ElfDeviceName(const ElfFile& elf) {
+  for (size_t index = 0; index < elf.Sections().size(); ++index) {
+    const ElfSection& section = elf.Sections()[index];
+    if (section.type != kElfNote || elf.SectionName(section) != kSectionName) continue;
+    return NameInNotes(elf.SectionBytes(index));
   }
   return std::nullopt;
 }

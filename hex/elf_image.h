@@ -1,9 +1,10 @@
 #pragma once
-// AVR ELF executables (avr-gcc's output) read into a memory image with libelf. Flash comes from
-// the loadable segments by their physical (load) address, below the data space at 0x800000, so
-// initialised data lands behind the code where the startup code copies it from; EEPROM comes
-// from the allocated sections in the EEPROM space 0x810000 to 0x81FFFF, addressed from 0. The
-// fuse, lock and signature spaces above are not memory images and are left out.
+// AVR ELF executables (avr-gcc's output) read into a memory image; hex/elf_file.h reads the
+// file. Flash comes from the loadable segments by their physical (load) address, below the data
+// space at 0x800000, so initialised data lands behind the code where the startup code copies it
+// from; EEPROM comes from the allocated sections in the EEPROM space 0x810000 to 0x81FFFF,
+// addressed from 0. The fuse, lock and signature spaces above are not memory images and are left
+// out.
 #include <string>
 
 #include "hex/vtx_hex_file.h"

@@ -39,6 +39,8 @@ PY
 "$stage/bin/flashet-sim" create "$work/chip" --device ATmega328P >/dev/null
 "$stage/bin/flashet-sim" fault "$work/chip" --timing off >/dev/null
 ours=("$stage/bin/FlashetCmd" -f "$work/image.hex")
+# Every library the loader maps and relocates at start-up costs each run; name them.
+echo "FlashetCmd needs: $(readelf -d "$stage/bin/FlashetCmd" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | tr '\n' ' ')"
 
 if [[ -n "$avrdude" && -x "$avrdude" ]]; then
   conf="$(dirname "$avrdude")/avrdude.conf"

@@ -16,6 +16,9 @@ probe=$(find "$build" -type f -name lib_load_probe -perm -u+x | head -n 1)
 library="$build/stage/lib/flashet/FlashetLib.so"
 [[ -f "$library" ]] || { echo "$library not found (build FlashetLib)" >&2; exit 1; }
 export FLASHET_LIBPATH="$(cd "$(dirname "$library")" && pwd)/"
+needed() { readelf -d "$1" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | tr '\n' ' '; }
+echo "FlashetLib.so needs: $(needed "$library")"
+echo "FlashetLibCore.so needs: $(needed "$(dirname "$library")/FlashetLibCore.so")"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 field() { sed -n "s/.*$1=\([0-9-]*\).*/\1/p"; }

@@ -107,7 +107,7 @@ TEST(ElfImage, FilesThatAreNoELFOrCannotBeRead) {
             "Cannot open file '" + dir.file("missing.elf") + "': No such file or directory.");
 }
 
-// Whatever libelf makes of a damaged header, the line says what is wrong, never "no error".
+// Whatever is damaged in a header, the line says what is wrong, never "no error".
 TEST(ElfImage, DamagedFilesSayWhatIsWrong) {
   TempDir dir;
   const std::string elf = ReadText(Firmware("attiny85_blink.elf"));

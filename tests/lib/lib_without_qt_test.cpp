@@ -1,7 +1,8 @@
 // A host that only programs chips never maps Qt: FlashetLib.so loads its window side
-// (FlashetLibWindow.so, over Qt) on the first window call only. Nor does it load what only the
-// front ends need (libcrypto, for the production record's digests): every library loaded costs
-// the host its relocation time on each start.
+// (FlashetLibWindow.so, over Qt) on the first window call only. Nor do the chip-side modules and
+// FlashetCmd need any library beyond the C and C++ runtimes (the XML reader is linked in, the
+// ELF reader and SHA-256 are our own): every library loaded costs each start its relocation
+// time.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -48,14 +49,17 @@ TEST(LibWithoutQt, LoadingOpeningAndChipOperationsMapNoQtLibrary) {
   EXPECT_EQ(MappedFilesWith("FlashetLibCore.so"), "") << "the core stayed loaded";
 }
 
-// This test program maps libcrypto itself (the command-line support links the production
-// record), so the libraries' needs are read from the loader's own listing of each module.
-TEST(LibWithoutQt, ChipSideModulesNeedNeitherQtNorLibcrypto) {
-  for (const char* module : {"FlashetLib.so", "FlashetLibCore.so"}) {
-    const ProcessResult listing = RunProcess("ldd", {SimLibPath() + module}, {});
+// Read from the loader's own listing of each file, whatever this test program maps itself.
+TEST(LibWithoutQt, ChipSideModulesAndTheCommandLineNeedOnlyTheRuntimes) {
+  const std::string modules[] = {SimLibPath() + "FlashetLib.so", SimLibPath() + "FlashetLibCore.so",
+                                 StagedProgram("FlashetCmd")};
+  for (const std::string& module : modules) {
+    const ProcessResult listing = RunProcess("ldd", {module}, {});
     ASSERT_EQ(listing.exit_code, 0) << module << "\n" << listing.err;
-    EXPECT_EQ(listing.out.find("libQt6"), std::string::npos) << module << "\n" << listing.out;
-    EXPECT_EQ(listing.out.find("libcrypto"), std::string::npos) << module << "\n" << listing.out;
+    for (const char* library : {"libQt6", "libcrypto", "libelf", "libz.", "libpugixml"}) {
+      EXPECT_EQ(listing.out.find(library), std::string::npos)
+          << module << " needs " << library << "\n" << listing.out;
+    }
   }
 }
 
