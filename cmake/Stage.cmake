@@ -35,3 +35,23 @@ function(flashet_stage_data source tree relative)
   get_filename_component(dir "${relative}" DIRECTORY)
   install(FILES "${source}" DESTINATION "lib/${tree}/${dir}")
 endfunction()
+
+# flashet_link_into_sim_tree(target): a library of lib/flashet/ that the virtual programmer's
+# tree, lib/flashet-sim/, holds as a link to it, staged and installed so. Each finds its tree by
+# the folder it was loaded from (platform/dynlib_self.h), so the link's tree stays its own. Only
+# FlashetLib.so may not be linked: the loader takes one file under two names for one library, so
+# a process that opened one tree's FlashetLib.so would be handed it again for the other tree's,
+# where two files let the second refuse (lib/own_core.h).
+function(flashet_link_into_sim_tree target)
+  set(file_name "$<TARGET_FILE_NAME:${target}>")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -E create_symlink "../flashet/${file_name}"
+            "${FLASHET_STAGE_SIM_LIBPATH}/${file_name}"
+    VERBATIM)
+  install(CODE "
+    set(sim_tree \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/flashet-sim\")
+    file(MAKE_DIRECTORY \"\${sim_tree}\")
+    message(STATUS \"Linking: \${sim_tree}/${file_name}\")
+    file(CREATE_LINK \"../flashet/${file_name}\" \"\${sim_tree}/${file_name}\" SYMBOLIC)
+  ")
+endfunction()

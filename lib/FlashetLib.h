@@ -78,8 +78,15 @@ uint8_t MCS_VerifyEEPROM(const char* file_name, ProgressProc progress);
 uint8_t MCS_ChipErase(void);
 uint8_t MCS_WriteLockBits(uint32_t lock);
 uint8_t MCS_ReadLockBits(uint8_t* lock);
-/* Only the fuse bytes the current device has are written, or filled in. */
+/* Only the fuse bytes the current device has are written, or filled in. A value that would
+ * change a protected field from what the chip holds now (SPIEN; RSTDISBL and DWEN, which leave
+ * the chip answering only to high-voltage programming) is refused before anything is written:
+ * "Fuse byte (high) 0x59 would change fuse bit RSTDISBL, which must not be changed!". */
 uint8_t MCS_WriteFuseBits(uint32_t low, uint32_t high, uint32_t extended);
+/* MCS_WriteFuseBits that lets RSTDISBL and DWEN change, after a warning (kind 0):
+ * "Warning: fuse bit RSTDISBL changes; the chip may then answer only to high-voltage
+ * programming.". SPIEN is still refused. */
+uint8_t MCS_WriteFuseBitsAllowingLockout(uint32_t low, uint32_t high, uint32_t extended);
 uint8_t MCS_ReadFuseBits(uint8_t* low, uint8_t* high, uint8_t* extended);
 uint8_t MCS_ReadSignature(uint8_t* b1, uint8_t* b2, uint8_t* b3);
 /* 0..6: 1, 5, 50, 100, 280, 560, 1120 kHz. */

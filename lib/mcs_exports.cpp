@@ -155,6 +155,16 @@ uint8_t MCS_WriteFuseBits(uint32_t low, uint32_t high, uint32_t extended) {
   });
 }
 
+// A separate export rather than a flag argument: a host that passes a stray value in a Boolean
+// slot must never unlock a chip-disabling write by accident.
+uint8_t MCS_WriteFuseBitsAllowingLockout(uint32_t low, uint32_t high, uint32_t extended) {
+  return Operation([&] {
+    return flashet::WriteFuseBytes(ByteArgument(low), ByteArgument(high), ByteArgument(extended),
+                                   true, flashet::FusePatternErrorForm::kWindow,
+                                   flashet::LockoutPolicy::kAllowLockout);
+  });
+}
+
 uint8_t MCS_ReadFuseBits(uint8_t* low, uint8_t* high, uint8_t* extended) {
   return Operation([&] {
     if (!OutputsGiven("MCS_ReadFuseBits", {low, high, extended})) return false;

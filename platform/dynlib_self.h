@@ -6,7 +6,11 @@
 
 namespace flashet {
 
-// The canonical path of the running module's file; empty when the loader cannot tell.
+// The running module's file as the loader named it: a library in the folder the loader found it
+// in, its $ORIGIN, even where the file is a symbolic link into another folder (the virtual
+// programmer's install tree links the real tree's libraries, and must still find its own
+// hidport/ and AVR/); the program by its resolved path. Always absolute; empty when the loader
+// cannot tell.
 std::string OwnModuleFile();
 
 }  // namespace flashet

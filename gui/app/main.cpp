@@ -1,16 +1,20 @@
 // FlashetGUI: the desktop programmer, one window over the programmer core.
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
 
 #include "gui/main_form.h"
+#include "gui/project_actions.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: FlashetGUI [Qt options]\n"
+    "Usage: FlashetGUI [Qt options] [PROJECT.avp]\n"
     "The Flashet AVR programmer window: flash, EEPROM, fuse and lock bits, serial numbers.\n"
+    "A project file given opens as Load settings (Ctrl+O) opens it.\n"
     "\n"
     "  --help     Print this text and exit.\n"
     "  --version  Print the program's name and version and exit.\n"
@@ -40,7 +44,20 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Flashet for AVR");
   QApplication::setDesktopFileName("flashet");
+  // What is left once Qt took its own options: the project a file manager or the desktop
+  // entry's %f hands over.
+  const QStringList projects = QApplication::arguments().mid(1);
+  if (projects.size() > 1) {
+    std::fputs("FlashetGUI: only one project file can be opened at a time.\n", stderr);
+    return 1;
+  }
   flashet::gui::TForm1 window;
   window.show();
+  if (!projects.isEmpty() && window.DeviceDatabaseFound()) {
+    // Absolute, so that the caption and the recent projects name the file wherever the next
+    // run starts.
+    const QString path = QFileInfo(projects.front()).absoluteFilePath();
+    window.RunHandler([&] { flashet::gui::LoadProjectFrom(window, path); });
+  }
   return QApplication::exec();
 }

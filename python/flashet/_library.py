@@ -48,6 +48,7 @@ _PROTOTYPES: dict[str, tuple[list, object]] = {
     "MCS_WriteLockBits": ([ctypes.c_uint32], _BOOLEAN),
     "MCS_ReadLockBits": ([_BYTE_OUT], _BOOLEAN),
     "MCS_WriteFuseBits": ([ctypes.c_uint32] * 3, _BOOLEAN),
+    "MCS_WriteFuseBitsAllowingLockout": ([ctypes.c_uint32] * 3, _BOOLEAN),
     "MCS_ReadFuseBits": ([_BYTE_OUT] * 3, _BOOLEAN),
     "MCS_ReadSignature": ([_BYTE_OUT] * 3, _BOOLEAN),
     "MCS_SetSPIFreq": ([ctypes.c_int32], _BOOLEAN),

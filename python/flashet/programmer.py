@@ -225,12 +225,20 @@ class Programmer:
                    ctypes.byref(low), ctypes.byref(high), ctypes.byref(extended))
         return Fuses(low.value, high.value, extended.value)
 
-    def write_fuses(self, low: int, high: int = 0xFF, extended: int = 0xFF) -> None:
-        """Writes the fuse bytes the device has; the others are not sent."""
+    def write_fuses(self, low: int, high: int = 0xFF, extended: int = 0xFF, *,
+                    allow_lockout: bool = False) -> None:
+        """Writes the fuse bytes the device has; the others are not sent.
+
+        A value that would change a protected field from what the chip holds now raises
+        FlashetError and writes nothing: SPIEN always, and RSTDISBL and DWEN (after which the
+        chip answers only to high-voltage programming) unless allow_lockout is True, as
+        FlashetCmd's --allow-lockout; the library then warns through on_message and writes."""
         for value in (low, high, extended):
             _check_byte(value)
-        self._call("write the fuse bits", self._open_library().cdll.MCS_WriteFuseBits,
-                   low, high, extended)
+        library = self._open_library().cdll
+        export = (library.MCS_WriteFuseBitsAllowingLockout if allow_lockout
+                  else library.MCS_WriteFuseBits)
+        self._call("write the fuse bits", export, low, high, extended)
 
     def read_lock(self) -> int:
         """The lock byte."""

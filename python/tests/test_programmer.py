@@ -73,6 +73,32 @@ def test_fuse_and_lock_bytes_round_trip(chip) -> None:
         assert programmer.read_lock() & 0x3F == 0x3C
 
 
+_RSTDISBL_REFUSAL = "Fuse byte (high) 0x59 would change fuse bit RSTDISBL, which must not be changed!"
+_RSTDISBL_WARNING = ("Warning: fuse bit RSTDISBL changes; the chip may then answer only to "
+                     "high-voltage programming.")
+_SPIEN_REFUSAL = "Fuse byte (high) 0xF9 would change fuse bit SPIEN, which must not be changed!"
+
+
+@pytest.mark.parametrize("high, options, refusal, warned, fuses_after", [
+    (0x59, {}, _RSTDISBL_REFUSAL, False, "62 D9 FF"),
+    (0x59, {"allow_lockout": False}, _RSTDISBL_REFUSAL, False, "62 D9 FF"),
+    (0x59, {"allow_lockout": True}, None, True, "62 59 FF"),
+    (0xF9, {"allow_lockout": True}, _SPIEN_REFUSAL, False, "62 D9 FF"),
+], ids=["refused-by-default", "refused", "allowed", "spien-never"])
+def test_protected_fuse_fields(chip, high, options, refusal, warned, fuses_after) -> None:
+    heard: list[flashet.Message] = []
+    with flashet.Programmer("ATmega328P", on_message=heard.append) as programmer:
+        if refusal is None:
+            programmer.write_fuses(0x62, high, 0xFF, **options)
+        else:
+            with pytest.raises(flashet.FlashetError) as raised:
+                programmer.write_fuses(0x62, high, 0xFF, **options)
+            assert str(raised.value) == refusal
+    assert (_RSTDISBL_WARNING in [message.text for message in heard]) == warned
+    shown = dict(line.split(": ", 1) for line in chip.sim("show").splitlines() if ": " in line)
+    assert shown["fuses"] == fuses_after
+
+
 @pytest.mark.parametrize("fault, operation, text", [
     ("--no-programmer", "erase", "Programmer not found!"),
     ("--no-chip", "erase", "Entering programming mode failed."),

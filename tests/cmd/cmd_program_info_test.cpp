@@ -47,7 +47,7 @@ TEST(ProgramHelp, TheWindowExplainsItselfWithoutADisplay) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   const std::vector<std::string> lines = SplitLines(result.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "Usage: FlashetGUI [Qt options]");
+  EXPECT_EQ(lines[0], "Usage: FlashetGUI [Qt options] [PROJECT.avp]");
   EXPECT_TRUE(HasLine(result.out, "  --help     Print this text and exit.")) << result.out;
   EXPECT_TRUE(HasLine(result.out, "  --version  Print the program's name and version and exit."))
       << result.out;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -184,6 +185,53 @@ TEST_F(XvfbProjectTest, AProjectLoadedWithCtrlOIsWrittenWithF4StoredAtClosingAnd
   EXPECT_EQ(saved.serial_number_length, job.serial_number_length);
   EXPECT_TRUE(saved.serial_number_enabled);
   EXPECT_FALSE(saved.serial_number_in_flash);
+}
+
+// A file manager opening a project: FlashetGUI gets its path, relative to the folder it starts
+// in as a terminal gives it, and opens it as Ctrl+O does; the caption names it in full.
+TEST_F(XvfbProjectTest, AProjectGivenAsTheArgumentOpensInTheWindow) {
+  Store().WriteInteger("GUISetting21", 2);
+  ProjectSettings job;
+  job.device_name = "ATtiny85";
+  job.flash_file = FLASHET_CMD_FIRMWARE_DIR "/atmega328p_blink.hex";
+  job.fuse_low = 0x62;
+  job.fuse_high = 0xDF;
+  job.fuse_extended = 0xFF;
+  job.lock = 0xFF;
+  job.isp_clock = 4;
+  SaveProjectFile(folder_.file("job.avp"), job);
+
+  RunningProcess gui("/bin/sh", {"-c", "cd \"$1\" && exec \"$0\" \"$2\" 2>&1", StagedProgram("FlashetGUI"),
+                                 folder_.path().string(), "job.avp"},
+                     GuiEnvironment(chip_, folder_.file("registry")));
+  const std::string window = FocusedWindow(" - " + std::filesystem::canonical(folder_.path()).string() + "/job\\.avp$");
+  ASSERT_FALSE(window.empty()) << "the caption never showed the project";
+  EXPECT_TRUE(SaveScreenshot(display_, FLASHET_SCREENSHOT_DIR "/window-project-from-argument.png"));
+  const auto [exit_code, output] = Close(gui, window);
+  ASSERT_TRUE(exit_code.has_value()) << "the window did not close";
+  EXPECT_EQ(*exit_code, 0) << output;
+  // The window held the project's job when it stored its settings.
+  EXPECT_EQ(Store().ReadString("GUISetting41"), job.flash_file);
+  EXPECT_EQ(Store().ReadInteger("GUISetting21"), 4);
+}
+
+TEST_F(XvfbProjectTest, AFileGivenThatIsNoProjectSaysSoAndTheWindowStays) {
+  const std::string not_a_project = folder_.file("notes.avp");
+  std::ofstream(not_a_project) << "no project\n";
+  RunningProcess gui("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>&1", StagedProgram("FlashetGUI"), not_a_project},
+                     GuiEnvironment(chip_, folder_.file("registry")));
+  const std::string window = FocusedWindow("^Flashet AVR v");
+  ASSERT_FALSE(window.empty());
+  const auto [exit_code, output] = Close(gui, window);
+  ASSERT_TRUE(exit_code.has_value()) << "the window did not close";
+  EXPECT_EQ(*exit_code, 0) << output;
+  EXPECT_THAT(SplitLines(output), ::testing::Contains("Project file " + not_a_project + " could not be read."));
+}
+
+TEST(FlashetGuiArguments, MoreThanOneProjectIsRefusedBeforeAWindowOpens) {
+  const ProcessResult run = RunProcess(StagedProgram("FlashetGUI"), {"-platform", "offscreen", "a.avp", "b.avp"}, {});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(SplitLines(run.err), ::testing::Contains("FlashetGUI: only one project file can be opened at a time."));
 }
 
 // A window manager's close while Write all writes flash: the window stays, Write all runs to its

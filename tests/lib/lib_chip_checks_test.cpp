@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -113,12 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     NameOfCase{});
 
+// The lines of kind 0 (steps and warnings) of the call under test.
+std::vector<std::string> step_lines;
+void KeepErrorsAndSteps(const char* text, int kind, int line_end) {
+  KeepErrors(text, kind, line_end);
+  if (kind == 0) step_lines.emplace_back(text);
+}
+
 struct FuseCase {
   std::string name;
   std::string present_high;  // what the chip holds, "D9" being the factory's
   uint32_t high;
   std::string refusal;       // "" when the write goes through
   std::string fuses_after;
+  bool allow_lockout = false;  // through MCS_WriteFuseBitsAllowingLockout
+  std::string warning = {};    // the one warning line the write gives, if any
 };
 
 void PrintTo(const FuseCase& c, std::ostream* os) { *os << c.name; }
@@ -131,15 +141,25 @@ TEST_P(LibFuseProtection, KeepsProtectedFieldsAsTheChipHoldsThem) {
   chip.Sim("set", {"--fuses", "62", c.present_high, "FF"});
   chip.BindThisProcess();
   const Library library;
-  library.Get<decltype(&MCS_SetMessageProc)>("MCS_SetMessageProc")(KeepErrors);
+  library.Get<decltype(&MCS_SetMessageProc)>("MCS_SetMessageProc")(KeepErrorsAndSteps);
   ASSERT_EQ(library.Get<decltype(&MCS_OpenMCLibrary)>("MCS_OpenMCLibrary")(), 1);
   ASSERT_EQ(library.Get<decltype(&MCS_FindDeviceByName)>("MCS_FindDeviceByName")("ATmega328P"), 1);
   error_lines.clear();
-  const uint8_t result =
-      library.Get<decltype(&MCS_WriteFuseBits)>("MCS_WriteFuseBits")(0x62, c.high, 0xFF);
-  EXPECT_EQ(result, c.refusal.empty() ? 1 : 0);
+  step_lines.clear();
+  const auto write = library.Get<decltype(&MCS_WriteFuseBits)>(
+      c.allow_lockout ? "MCS_WriteFuseBitsAllowingLockout" : "MCS_WriteFuseBits");
+  EXPECT_EQ(write(0x62, c.high, 0xFF), c.refusal.empty() ? 1 : 0);
   if (!c.refusal.empty()) {
     EXPECT_EQ(error_lines, std::vector<std::string>{c.refusal});
+  }
+  const auto warnings = std::count_if(step_lines.begin(), step_lines.end(), [](const std::string& line) {
+    return line.rfind("Warning", 0) == 0;
+  });
+  if (c.warning.empty()) {
+    EXPECT_EQ(warnings, 0);
+  } else {
+    EXPECT_EQ(warnings, 1);
+    EXPECT_NE(std::find(step_lines.begin(), step_lines.end(), c.warning), step_lines.end());
   }
   EXPECT_EQ(chip.Show("fuses"), c.fuses_after);
 }
@@ -156,7 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "Fuse byte (high) 0x99 would change fuse bit DWEN, which must not be changed!",
                  "62 D9 FF"},
         FuseCase{"DebugWireKept", "99", 0x91, "", "62 91 FF"},
-        FuseCase{"UnprotectedFieldsChange", "D9", 0xD1, "", "62 D1 FF"}),
+        FuseCase{"UnprotectedFieldsChange", "D9", 0xD1, "", "62 D1 FF"},
+        // The Python module's write_fuses(0x62, 0x59, 0xFF, allow_lockout=True).
+        FuseCase{"ResetDisableAllowed", "D9", 0x59, "", "62 59 FF", true,
+                 "Warning: fuse bit RSTDISBL changes; the chip may then answer only to "
+                 "high-voltage programming."},
+        FuseCase{"DebugWireOnAllowed", "D9", 0x99, "", "62 99 FF", true,
+                 "Warning: fuse bit DWEN changes; the chip may then answer only to "
+                 "high-voltage programming."},
+        FuseCase{"SerialProgrammingNeverAllowed", "D9", 0xF9,
+                 "Fuse byte (high) 0xF9 would change fuse bit SPIEN, which must not be changed!",
+                 "62 D9 FF", true},
+        FuseCase{"UnprotectedFieldsChangeWithoutWarning", "D9", 0xD1, "", "62 D1 FF", true}),
     NameOfCase{});
 
 }  // namespace lib_chip_checks

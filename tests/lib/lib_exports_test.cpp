@@ -48,7 +48,7 @@ TEST(LibExports, HeaderManualPageVersionScriptAndLibraryAgree) {
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) exported.insert(line);
   }
-  EXPECT_EQ(in_map.size(), 24u);
+  EXPECT_EQ(in_map.size(), 25u);
   EXPECT_EQ(in_header, in_map);
   EXPECT_EQ(in_manual, in_map);
   EXPECT_EQ(exported, in_map);
