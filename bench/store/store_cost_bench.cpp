@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
                   embedded_wall, database_wall, ratios.back());
     }
     const double ratio = Median(ratios);
-    std::printf("median wall per chip: embedded %.3f s, database %.3f s\n", Median(embedded_walls),
-                Median(database_walls));
+    std::printf("median wall per chip: embedded %.3f s, database %.3f s (ratio of the medians %.4fx)\n",
+                Median(embedded_walls), Median(database_walls),
+                Median(database_walls) / Median(embedded_walls));
     std::printf("database / embedded (median of %d paired rounds): %.4fx, goal <= %.2fx: %s\n",
                 rounds, ratio, kGoal, ratio <= kGoal ? "met" : "missed");
     std::printf("rows in the database: %s", server.Query("SELECT count(*) FROM flashet_run").c_str());
