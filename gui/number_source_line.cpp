@@ -43,11 +43,11 @@ void NumberSourceLine::ShowProblem(const std::string& reason) {
   ShowText(text, text);
 }
 
-void NumberSourceLine::ShowText(const QString& whole, const QString& tip) {
+void NumberSourceLine::ShowText(const QString& text, const QString& tip) {
   // Placed as it is shown: CBSN's text is only as wide as the window's font makes it.
   const int left = beside_.x() + beside_.sizeHint().width() + kGap;
   label_->setGeometry(left, beside_.y(), std::max(0, panel_.width() - kMargin - left), beside_.height());
-  label_->setText(label_->fontMetrics().elidedText(whole, Qt::ElideRight, label_->width()));
+  label_->setText(label_->fontMetrics().elidedText(text, Qt::ElideRight, label_->width()));
   label_->setToolTip(tip);
 }
 

@@ -2,8 +2,9 @@
 // The line of the "Serial number" panel that says where the window's numbers come from: this
 // account's counter, or a line's database with the product it counts for and the station its
 // rows name. The line sits beside CBSN, cut to the panel's width; its tooltip names the store
-// whole (the database's name and host too). It shows the store it was last handed, so the panel hands it the store each time it
-// opens one (at start-up, when the window comes back to the front, for a claim).
+// whole (the database's name and host too). It shows the store it was last handed: the panel
+// hands it the store each time it opens one (when built, and when the window comes back to the
+// front).
 #include <QString>
 #include <string>
 
@@ -29,10 +30,8 @@ class NumberSourceLine {
   // The window's store cannot be opened: the line says why.
   void ShowProblem(const std::string& reason);
 
-  QLabel& label() const { return *label_; }
-
  private:
-  void ShowText(const QString& whole, const QString& tip);
+  void ShowText(const QString& text, const QString& tip);
 
   QWidget& panel_;
   const QCheckBox& beside_;
