@@ -59,13 +59,14 @@ std::unique_ptr<ProductionStore> OpenWindowProductionStore() {
   return std::make_unique<RecordCopyStore>(std::move(database), log_file);
 }
 
+bool WindowUsesDatabase() { return ConfiguredProductionStore(std::nullopt).has_value(); }
+
 bool RunWindowJob(const WindowJobWords& words, const std::function<bool(ProductionJob&)>& operation,
                   Dialogs& dialogs, QWidget* parent) {
   const std::unique_ptr<ProductionStore> store = OpenWindowProductionStore();
   // A line's database that does not answer refuses the operation before the chip is touched.
   store->CheckReachable();
-  const bool database = ConfiguredProductionStore(std::nullopt).has_value();
-  ProductionJob job(*store, WindowRecord(words, database || !ProductionLogFile().empty()),
+  ProductionJob job(*store, WindowRecord(words, WindowUsesDatabase() || !ProductionLogFile().empty()),
                     ProductionRun{.run_id = NewRunId(), .product = ProductName(std::nullopt),
                                   .station = StationName()});
   bool ok = false;

@@ -31,6 +31,8 @@ std::string ProductionLogFile();
 
 // The store the window's numbers and records come from, as the settings name it now.
 std::unique_ptr<ProductionStore> OpenWindowProductionStore();
+// Whether the settings name a line's database as that store (else it is this account's counter).
+bool WindowUsesDatabase();
 
 // What an operation of `program` ("FlashetGUI" or "FlashetLib") does, for its record. The
 // files are named only when written; empty names none.

@@ -57,7 +57,8 @@ SerialNumberPanel::SerialNumberPanel(QWidget& panel, const SerialNumberControls&
       number_(controls.number),
       byte_count_(controls.byte_count),
       in_flash_(controls.in_flash),
-      in_eeprom_(controls.in_eeprom) {
+      in_eeprom_(controls.in_eeprom),
+      source_(panel, *controls.enabled) {
   const auto mark = [this] { emit modified(); };
   connect(address_, &QLineEdit::textChanged, this, mark);
   connect(number_, &QLineEdit::textChanged, this, mark);
@@ -74,6 +75,7 @@ SerialNumberPanel::SerialNumberPanel(QWidget& panel, const SerialNumberControls&
   }
   // Coming back to the window is when another window's writes may have moved the counter.
   window_.installEventFilter(this);
+  OpenStore();
 }
 
 bool SerialNumberPanel::Enabled() const { return enabled_->isChecked(); }
@@ -188,15 +190,21 @@ void SerialNumberPanel::ShowNextNumber() {
 }
 
 void SerialNumberPanel::ShowStoresNumber() {
-  std::optional<uint32_t> next;
+  const std::unique_ptr<ProductionStore> store = OpenStore();
+  if (store) ShowNumberAfter(store->NextUnused());
+}
+
+std::unique_ptr<ProductionStore> SerialNumberPanel::OpenStore() {
   try {
-    next = OpenWindowProductionStore()->NextUnused();
-  } catch (const Error&) {
-    // Display only, and reached from window events: a store that cannot be opened says why
-    // when a write asks it for a number.
-    return;
+    std::unique_ptr<ProductionStore> store = OpenWindowProductionStore();
+    source_.Show(*store, WindowUsesDatabase());
+    return store;
+  } catch (const Error& error) {
+    // Display only, and reached from window events: the line says why, and a write that asks
+    // the store for a number says it in a box.
+    source_.ShowProblem(error.what());
+    return nullptr;
   }
-  ShowNumberAfter(next);
 }
 
 void SerialNumberPanel::ShowNumberAfter(std::optional<uint32_t> next) {
@@ -226,7 +234,13 @@ void SerialNumberPanel::ShowNumber(const QString& text) {
 
 bool SerialNumberPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &window_) {
-    if (event->type() == QEvent::WindowActivate && Enabled()) ShowNextNumber();
+    if (event->type() == QEvent::WindowActivate) {
+      if (Enabled() && !user_number_) {
+        ShowStoresNumber();
+      } else {
+        OpenStore();
+      }
+    }
     return QObject::eventFilter(watched, event);
   }
   if (event->type() == QEvent::KeyPress && (watched == address_ || watched == number_)) {

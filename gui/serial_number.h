@@ -12,16 +12,20 @@
 // naming its next unused number); after that the window follows the store again, and shows the
 // store's next number whenever it is activated with the feature on. A number that would not fit
 // below the end of the EEPROM is refused with a box instead: nothing is placed, nothing
-// claimed, the write must not run.
+// claimed, the write must not run. A line beside CBSN names the store the numbers come from,
+// as the settings name it when the window is built and whenever it comes back to the front
+// (a write's progress window closing included), which is the store its next write uses.
 #include <QObject>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gui/number_source_line.h"
 #include "gui/reg_settings.h"
 #include "gui/window_state.h"
 
@@ -33,6 +37,7 @@ class QWidget;
 
 namespace flashet {
 class ProductionJob;
+class ProductionStore;
 class TVTXHexFile;
 }
 
@@ -119,6 +124,9 @@ class SerialNumberPanel : public QObject {
   void ShowNumber(const QString& text);
   // Shows the store's next unused number, when it has one.
   void ShowStoresNumber();
+  // The window's store as the settings name it now, shown on the source line; nothing when it
+  // cannot be opened (the line then says why).
+  std::unique_ptr<ProductionStore> OpenStore();
   // Shows `next` unless the edit holds it already.
   void ShowNumberAfter(std::optional<uint32_t> next);
 
@@ -130,6 +138,7 @@ class SerialNumberPanel : public QObject {
   QComboBox* byte_count_ = nullptr;
   QRadioButton* in_flash_ = nullptr;
   QRadioButton* in_eeprom_ = nullptr;
+  NumberSourceLine source_;
   // The edit holds a number the user set since the last write, and the store's text of the
   // counter at that moment (absent when it held none).
   bool user_number_ = false;
