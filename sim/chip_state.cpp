@@ -333,10 +333,7 @@ uint8_t FuseAsStored(const ChipState& state, size_t index, uint8_t value) {
 
 std::string PulledChipMarker(const std::string& folder) { return folder + "/chip-pulled"; }
 
-bool PulledChipMarked(const std::string& folder) {
-  std::error_code unreadable;  // the transport answers reports; it must not throw for a stat
-  return std::filesystem::exists(PulledChipMarker(folder), unreadable);
-}
+bool PulledChipMarked(const std::string& marker) { return ::access(marker.c_str(), F_OK) == 0; }
 
 bool IsUnplugged(const ChipState& state) {
   return state.faults.unplug_after >= 0 &&

@@ -107,8 +107,9 @@ uint8_t FuseAsStored(const ChipState& state, size_t index, uint8_t value);
 // leaves this file, which the transport looks for before every report, and removes it once
 // chip.json carries the fault.
 std::string PulledChipMarker(const std::string& folder);
-// Whether that mark is there; a folder that cannot be looked into counts as not marked.
-bool PulledChipMarked(const std::string& folder);
+// Whether the mark `marker` (PulledChipMarker's path) is there; a folder that cannot be looked
+// into counts as not marked. One system call: the transport asks before every report.
+bool PulledChipMarked(const std::string& marker);
 
 // Whether the unplug fault has fired: the programmer is gone until the fault is cleared.
 bool IsUnplugged(const ChipState& state);

@@ -42,6 +42,7 @@ class OpenProgrammer {
   OpenProgrammer(std::unique_ptr<ChipFolderLock> lock, std::string folder, ChipState chip)
       : lock_(std::move(lock)),
         folder_(std::move(folder)),
+        pulled_marker_(PulledChipMarker(folder_)),
         saved_(chip),
         chip_(std::move(chip)),
         firmware_(chip_) {
@@ -61,7 +62,7 @@ class OpenProgrammer {
 
   int32_t Write(const uint8_t* report, int32_t length) {
     if (!CountReport()) return 0;
-    if (!chip_.faults.no_chip && PulledChipMarked(folder_)) {
+    if (!chip_.faults.no_chip && PulledChipMarked(pulled_marker_)) {
       chip_.faults.no_chip = true;
     }
     if (report == nullptr || length < 2 || length > kReportSize || report[0] != 0) return 0;
@@ -110,6 +111,7 @@ class OpenProgrammer {
   // First, so it is let go last: after the folder was written back.
   std::unique_ptr<ChipFolderLock> lock_;
   std::string folder_;
+  std::string pulled_marker_;
   ChipState saved_;
   ChipState chip_;
   Firmware firmware_;
