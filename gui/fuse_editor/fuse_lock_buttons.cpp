@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/chip.h"
+#include "core/config_byte_fields.h"
 #include "core/fuse_definitions.h"
 #include "core/message.h"
 #include "gui/dialogs.h"
@@ -37,7 +38,7 @@ std::vector<size_t> FuseLockEditor::FuseBytesDifferingFrom(const std::array<uint
   // Bytes the device lacks were never read.
   const size_t count = std::min(static_cast<size_t>(std::max(GetFuseByteCount(), 0)), chip.size());
   for (size_t k = 0; k < count; ++k) {
-    if (expected[k] != chip[k]) differing.push_back(k);
+    if (!SameConfigFieldBits(static_cast<int>(k + 1), expected[k], chip[k])) differing.push_back(k);
   }
   return differing;
 }

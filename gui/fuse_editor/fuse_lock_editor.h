@@ -35,7 +35,8 @@ class FuseLockEditor : public QObject {
   // The bytes of the low, high and extended panels.
   std::array<uint8_t, 3> FusePanelBytes() const;
   // The rows (0 low, 1 high, 2 extended) among the device's fuse bytes where `chip` differs
-  // from the panels, in order; empty when the chip holds what the panels show.
+  // from the panels in a bit the byte's fields own, in order; empty when the chip holds what
+  // the panels show.
   std::vector<size_t> FuseBytesDifferingFrom(const std::array<uint8_t, 3>& chip) const;
   // A byte from the user or a project: protected fields keep their state, and the log says in
   // one line which ones were kept.
