@@ -14,7 +14,7 @@
 #include "core/chip.h"
 #include "core/device_database.h"
 #include "core/link.h"
-#include "gui/fuse_editor/error_box_text.h"
+#include "core/message.h"
 #include "gui/blank_check_action.h"
 #include "gui/caption_fit.h"
 #include "gui/caption_panel.h"
@@ -22,10 +22,12 @@
 #include "gui/file_drop.h"
 #include "gui/focus_frame.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
+#include "gui/fuse_editor/showing_errors.h"
 #include "gui/glow_button.h"
 #include "gui/isp_clock_choice.h"
 #include "gui/log_view.h"
 #include "gui/logo_picture.h"
+#include "gui/main_form_heights.h"
 #include "gui/maker_web_site.h"
 #include "gui/native_window_watch.h"
 #include "gui/panels_scroll_area.h"
@@ -43,14 +45,11 @@
 namespace flashet::gui {
 namespace {
 
-constexpr int kDesignClientHeight = 656;
-constexpr int kMinimumClientHeight = 620;
-constexpr int kLogHeight = 105;
+constexpr int kSlowClockIndex = 0;
 // What a window manager's title bar and borders take at most, before the frame is known.
 constexpr int kTitleBarAllowance = 40;
 // Below this the scrolled panels show too little to work with.
 constexpr int kSmallestPanelsHeight = 120;
-constexpr int kSlowClockIndex = 0;
 
 }  // namespace
 
@@ -86,6 +85,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Construct() {
+  connect(&busy_, &BusyState::changed, this, [this](bool running) { FollowBusy(running); });
   // The form is cut off right of the last panel column; only the height can change.
   setFixedWidth(fuse_lock_.lock_panel->geometry().right() + 1);
   setMinimumHeight(kMinimumClientHeight);
@@ -102,15 +102,15 @@ void TForm1::Construct() {
   // Before the list is filled: its first selection already builds the panels.
   AttachFuseEditor();
   ConnectHandlers();
-  InstallBlankCheck(*this, *other_panel_);  // hook: blank check in the Other functions menu
-  InstallFileDrop(*this, *memory_panels_);   // hook: files dropped on the window and its edits
-  InstallRecentProjectsMenu(*this, *load_settings_button_);  // hook: recent projects
+  InstallBlankCheck(*this, *this, *other_panel_);  // hook: blank check in the Other functions menu
+  InstallFileDrop(*this, *this, *memory_panels_);   // hook: files dropped on the window and its edits
+  InstallRecentProjectsMenu(*load_settings_button_, *this);  // hook: recent projects
   InstallVisualTabOrder(*this, ReadingOrder());  // hook: Tab walks the window as it is read
   new FocusFrame(*this);  // the window's child: shows where the keyboard focus is
   FillDeviceList(*devices_);
   log_->setReadOnly(true);
   log_sink_.emplace(MessageSink{&TForm1::LogMessageSink, this});
-  settings_->Restore(*this);
+  settings_->Restore(*this, *serial_number_);
   settings_restored_ = true;
   if (!settings_->RestoredDevice()) Message(kFirstStartHint, kMessagePlain);
   window_watch_ = std::make_unique<NativeWindowWatch>(*this);
@@ -149,7 +149,108 @@ void TForm1::PresetFiles(const HostedWindowPreset& preset) {
   }
 }
 
-void TForm1::AttachFuseEditor() { fuse_editor_ = std::make_unique<FuseLockEditor>(fuse_lock_, *this); }
+void TForm1::AttachFuseEditor() {
+  fuse_editor_ = std::make_unique<FuseLockEditor>(fuse_lock_, *this);
+  connect(fuse_editor_.get(), &FuseLockEditor::modified, this, [this] { MarkModified(); });
+}
+
+void TForm1::ConnectHandlers() {
+  connect(devices_, &QListWidget::itemSelectionChanged, this, [this] { RunHandler([this] { LvDevicesChange(); }); });
+  connect(act_identify_, &QAction::triggered, this,
+          [this] { RunHandler([this] { ActIdentifyMicrocontrollerExecute(); }); });
+  connect(freq_, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CBFreqChange(); }); });
+  connect(firmware_version_, &QPushButton::clicked, this, [this] { RunHandler([this] { AdvGlowButton6Click(); }); });
+  connect(serial_number_, &SerialNumberPanel::modified, this, [this] { MarkModified(); });
+  connect(memory_panels_, &MemoryPanels::modified, this, [this] { MarkModified(); });
+  connect(this, &TForm1::deviceSelected, this, [this] { RunHandler([this] { RebuildFuseAndLockPanels(); }); });
+  connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
+  connect(act_save_settings_, &QAction::triggered, this, [this] { RunHandler([this] { SaveProject(*this); }); });
+  connect(act_load_settings_, &QAction::triggered, this, [this] {
+    RunHandler([this] {
+      LoadProject(*this, [this](const DropPlan& plan) { TakeDroppedFiles(*this, *memory_panels_, plan); });
+    });
+  });
+  connect(act_chip_erase_, &QAction::triggered, this, [this] { RunHandler([this] { ActChipEraseExecute(); }); });
+  connect(act_write_all_, &QAction::triggered, this, [this] { RunHandler([this] { ActWriteAllExecute(); }); });
+}
+
+void TForm1::FormCreate() {
+  caption_.base = QStringLiteral("Flashet AVR v.") + FLASHET_VERSION_FOUR;
+  caption_.programmer = QString::fromStdString(ProgrammerToNameNow());
+  ShowCaption();
+  CheckUsbPowerManagement();
+}
+
+void TForm1::CheckUsbPowerManagement() {
+  try {
+    ClearEnhancedPowerManagement(UsbSysfsRoot());
+  } catch (const Error& error) {
+    // The window opens normally; later programmers are left for the next start.
+    dialogs_->ShowMessage(this, MessageIcon::kError, QString::fromStdString(error.what()));
+  }
+}
+
+void TForm1::RunHandler(const std::function<void()>& action) { RunShowingErrors(*dialogs_, this, action); }
+
+void TForm1::LogMessageSink(void* context, const char* text, int kind, int line_end) {
+  static_cast<TForm1*>(context)->LogMessage(text, kind, line_end);
+}
+
+void TForm1::LogMessage(const char* text, int kind, int line_end) {
+  log_->LogMessage(QString::fromUtf8(text), kind, line_end);
+}
+
+void TForm1::ShowCaption() { setWindowTitle(caption_.Text()); }
+
+void TForm1::MarkModified() {
+  if (caption_.project_path.isEmpty() || caption_.modified) return;
+  caption_.modified = true;
+  ShowCaption();
+}
+
+void TForm1::ShowProjectInCaption(const QString& path) {
+  caption_.project_path = path;
+  caption_.modified = false;
+  ShowCaption();
+  RememberRecentProject(path);  // hook: every project loaded or saved joins the recent ones
+}
+
+void TForm1::DiscardProjectChanges() {
+  caption_.modified = false;
+  ShowCaption();
+}
+
+void TForm1::LvDevicesChange() {
+  const QString caption = devices_->SelectedCaption();
+  if (devices_->SelectedIndex() < 0) return;
+  FindDeviceByName(caption.toStdString());
+  emit deviceSelected();
+}
+
+void TForm1::SelectDevInListByName(const std::string& name) {
+  const QString wanted = QString::fromStdString(name);
+  for (int row = 0; row < devices_->count(); ++row) {
+    if (devices_->item(row)->text() == wanted) {
+      if (row != devices_->SelectedIndex()) devices_->SelectRow(row);
+      devices_->scrollToItem(devices_->item(row));
+      return;
+    }
+  }
+  throw Error("Internal error!");
+}
+
+void TForm1::ActIdentifyMicrocontrollerExecute() {
+  const BusyScope busy(busy_);
+  Signature signature{};
+  if (!SetSlowClock() || !ReadSignature(signature)) return;
+  if (FindDeviceBySignature(signature[0], signature[1], signature[2])) {
+    SelectDevInListByName(GetDeviceName());
+  } else {
+    // The failed search left no device current: the list must not show one either.
+    devices_->clearSelection();
+    devices_->setCurrentItem(nullptr);
+  }
+}
 
 void TForm1::RebuildFuseAndLockPanels() {
   fuse_editor_->RebuildBitPanels();
@@ -202,113 +303,11 @@ void TForm1::Apply(const WindowState& state) {
   serial_number_->Apply(state.serial);
 }
 
-void TForm1::ConnectHandlers() {
-  connect(devices_, &QListWidget::itemSelectionChanged, this, [this] { RunHandler([this] { LvDevicesChange(); }); });
-  connect(act_identify_, &QAction::triggered, this,
-          [this] { RunHandler([this] { ActIdentifyMicrocontrollerExecute(); }); });
-  connect(freq_, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CBFreqChange(); }); });
-  connect(firmware_version_, &QPushButton::clicked, this, [this] { RunHandler([this] { AdvGlowButton6Click(); }); });
-  connect(serial_number_, &SerialNumberPanel::modified, this, [this] { MarkModified(); });
-  connect(memory_panels_, &MemoryPanels::modified, this, [this] { MarkModified(); });
-  connect(this, &TForm1::deviceSelected, this, [this] { RunHandler([this] { RebuildFuseAndLockPanels(); }); });
-  connect(logo_, &LogoPicture::clicked, this, [this] { RunHandler([this] { AdvPicture2Click(); }); });
-  connect(act_save_settings_, &QAction::triggered, this, [this] { RunHandler([this] { SaveProject(*this); }); });
-  connect(act_load_settings_, &QAction::triggered, this, [this] {
-    RunHandler([this] {
-      LoadProject(*this, [this](const DropPlan& plan) { TakeDroppedFiles(*this, *memory_panels_, plan); });
-    });
-  });
-  connect(act_chip_erase_, &QAction::triggered, this, [this] { RunHandler([this] { ActChipEraseExecute(); }); });
-  connect(act_write_all_, &QAction::triggered, this, [this] { RunHandler([this] { ActWriteAllExecute(); }); });
-}
+int TForm1::SelectedClock() const { return freq_->currentIndex(); }
 
-void TForm1::FormCreate() {
-  caption_.base = QStringLiteral("Flashet AVR v.") + FLASHET_VERSION_FOUR;
-  caption_.programmer = QString::fromStdString(ProgrammerToNameNow());
-  ShowCaption();
-  CheckUsbPowerManagement();
-}
-
-void TForm1::CheckUsbPowerManagement() {
-  try {
-    ClearEnhancedPowerManagement(UsbSysfsRoot());
-  } catch (const Error& error) {
-    // The window opens normally; later programmers are left for the next start.
-    dialogs_->ShowMessage(this, MessageIcon::kError, QString::fromStdString(error.what()));
-  }
-}
-
-void TForm1::RunHandler(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    dialogs_->ShowMessage(this, MessageIcon::kError, ErrorBoxText(error));
-  }
-}
-
-void TForm1::LogMessageSink(void* context, const char* text, int kind, int line_end) {
-  static_cast<TForm1*>(context)->LogMessage(text, kind, line_end);
-}
-
-void TForm1::LogMessage(const char* text, int kind, int line_end) {
-  log_->LogMessage(QString::fromUtf8(text), kind, line_end);
-}
-
-void TForm1::ShowCaption() { setWindowTitle(caption_.Text()); }
-
-void TForm1::MarkModified() {
-  if (caption_.project_path.isEmpty() || caption_.modified) return;
-  caption_.modified = true;
-  ShowCaption();
-}
-
-void TForm1::ShowProjectInCaption(const QString& path) {
-  caption_.project_path = path;
-  caption_.modified = false;
-  ShowCaption();
-  RememberRecentProject(path);  // hook: every project loaded or saved joins the recent ones
-}
-
-void TForm1::DiscardProjectChanges() {
-  caption_.modified = false;
-  ShowCaption();
-}
-
-void TForm1::LvDevicesChange() {
-  const QString caption = devices_->SelectedCaption();
-  if (devices_->SelectedIndex() < 0) return;
-  FindDeviceByName(caption.toStdString());
-  emit deviceSelected();
-}
-
-void TForm1::SelectDevInListByName(const std::string& name) {
-  const QString wanted = QString::fromStdString(name);
-  for (int row = 0; row < devices_->count(); ++row) {
-    if (devices_->item(row)->text() == wanted) {
-      if (row != devices_->SelectedIndex()) devices_->SelectRow(row);
-      devices_->scrollToItem(devices_->item(row));
-      return;
-    }
-  }
-  throw Error("Internal error!");
-}
-
-bool TForm1::SetSelectedClock() { return SetSPIClock(freq_->currentIndex()); }
+bool TForm1::SetSelectedClock() { return SetSPIClock(SelectedClock()); }
 
 bool TForm1::SetSlowClock() { return SetSPIClock(kSlowClockIndex); }
-
-void TForm1::ActIdentifyMicrocontrollerExecute() {
-  const ButtonsDisabled busy(*this);
-  Signature signature{};
-  if (!SetSlowClock() || !ReadSignature(signature)) return;
-  if (FindDeviceBySignature(signature[0], signature[1], signature[2])) {
-    SelectDevInListByName(GetDeviceName());
-  } else {
-    // The failed search left no device current: the list must not show one either.
-    devices_->clearSelection();
-    devices_->setCurrentItem(nullptr);
-  }
-}
 
 void TForm1::CBFreqChange() {
   SetSelectedClock();
@@ -334,27 +333,15 @@ void TForm1::AdvPicture2Click() {
   }
 }
 
-void TForm1::DisableButtons() {
-  if (busy_depth_++ > 0) return;
-  for (GlowButton* button : findChildren<GlowButton*>()) {
-    if (QAction* action = button->boundAction()) action->setEnabled(false);
-    button->setEnabled(false);
-  }
-}
-
-void TForm1::EnableButtons() {
-  if (busy_depth_ == 0 || --busy_depth_ > 0) return;
-  for (GlowButton* button : findChildren<GlowButton*>()) {
-    if (QAction* action = button->boundAction()) action->setEnabled(true);
-    button->setEnabled(true);
-  }
+void TForm1::FollowBusy(bool running) {
+  for (GlowButton* button : findChildren<GlowButton*>()) button->setEnabled(!running);
   // Queued: the operation's own code still runs above this call.
-  if (window_gone_) QMetaObject::invokeMethod(this, [this] { WindowDestroyed(); }, Qt::QueuedConnection);
+  if (!running && window_gone_) QMetaObject::invokeMethod(this, [this] { WindowDestroyed(); }, Qt::QueuedConnection);
 }
 
 void TForm1::WindowDestroyed() {
   window_gone_ = true;
-  if (OperationRunning()) return;  // EnableButtons comes back here
+  if (OperationRunning()) return;  // FollowBusy comes back here
   // No question about the project: there is no window left to ask in.
   FormClose();
   close();
@@ -367,7 +354,7 @@ void TForm1::RefuseClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (busy_depth_ > 0) {
+  if (OperationRunning()) {
     // The operation still holds the chip, the log and the progress window: closing now would
     // hide its result and store settings half-way through it. The window stays.
     event->ignore();
@@ -392,7 +379,7 @@ void TForm1::FormClose() {
   // A store that cannot be written shows its reason; the values before it stay written.
   if (settings_restored_ && store_usable_) {
     RunHandler([this] {
-      settings_->Store(*this);
+      settings_->Store(*this, *serial_number_);
       StoreWindowPlace(*this);  // hook: where the window was, for the next start
     });
   }

@@ -12,6 +12,7 @@
 #include "core/fuse_definitions.h"
 #include "core/message.h"
 #include "gui/dialogs.h"
+#include "gui/fuse_editor/busy_state.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "platform/hex_text.h"
 
@@ -44,7 +45,7 @@ std::vector<size_t> FuseLockEditor::FuseBytesDifferingFrom(const std::array<uint
 }
 
 void FuseLockEditor::AdvGlowButton1Click() {
-  ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   if (!host_.SetSlowClock()) return;
   // The core writes only the bytes the device has.
   WriteFuseBytes(GetPanelValue(*widgets_.fuse_panels[0]), GetPanelValue(*widgets_.fuse_panels[1]),
@@ -52,7 +53,7 @@ void FuseLockEditor::AdvGlowButton1Click() {
 }
 
 void FuseLockEditor::AdvGlowButton2Click() {
-  ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   if (!host_.SetSlowClock()) return;
   std::array<uint8_t, 3> chip{0xFF, 0xFF, 0xFF};
   if (!ReadFuseBytes(chip[0], chip[1], chip[2], true)) return;
@@ -69,7 +70,7 @@ void FuseLockEditor::AdvGlowButton2Click() {
 }
 
 void FuseLockEditor::AdvGlowButton3Click() {
-  ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   if (!host_.SetSlowClock()) return;
   std::array<uint8_t, 3> chip{0xFF, 0xFF, 0xFF};
   if (!ReadFuseBytes(chip[0], chip[1], chip[2], true)) return;

@@ -44,7 +44,7 @@ class FuseLockEditor : public QObject {
   // A byte read from the chip: every field shows it, protected ones included.
   void SetPanelValueFromChip(uint8_t value, QWidget& panel);
 
-  // Edit text := "0x" + the panel's byte; then the caption's modified marker.
+  // Edit text := "0x" + the panel's byte; then modified().
   void OnFuseBitChange(const QWidget& panel, QLineEdit& edit);
   void OnLowFuseBitChange();
   void OnHighFuseBitChange();
@@ -80,6 +80,10 @@ class FuseLockEditor : public QObject {
 
   // Smallest heights of the low, high and extended panels.
   static constexpr std::array<int, 3> kFusePanelMinHeights{50, 50, 80};
+
+ signals:
+  // A byte the panels hold changed (a control, an edit, a project or a read from the chip).
+  void modified();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
