@@ -11,7 +11,8 @@
 // own controls, the busy state and the caption. What settings and projects keep goes in and out
 // as a WindowState (State / Apply); the WindowSettings object restores and stores it. The
 // services outside the window (settings, projects, recent projects, drops, blank check, the
-// question before closing) see it only as a ProjectWindow or a MemoryPanelsHost.
+// question before closing) see it only as a ProjectWindow or a MemoryPanelsHost. Its methods are
+// defined by idea in the main_form_*.cpp files.
 #include <QWidget>
 #include <functional>
 #include <memory>
