@@ -30,12 +30,6 @@ std::optional<std::vector<uint8_t>> ParseFuseBytes(const std::string& text) {
   }
 }
 
-// Only the bits a field owns: a chip reads 1 in the others whatever was written.
-bool SameFieldBits(int config_byte, uint8_t expected, uint8_t read) {
-  const uint8_t bits = ConfigByteFieldBits(config_byte);
-  return (expected & bits) == (read & bits);
-}
-
 bool WriteAndVerifyFuses(const std::vector<uint8_t>& given, LockoutPolicy lockout) {
   const size_t count = static_cast<size_t>(GetFuseByteCount());
   std::array<uint8_t, kMaxFuseBytes> values = {0xFF, 0xFF, 0xFF};
@@ -51,7 +45,7 @@ bool WriteAndVerifyFuses(const std::vector<uint8_t>& given, LockoutPolicy lockou
   if (!ReadFuseBytes(read[0], read[1], read[2], true)) return false;
   bool match = true;
   for (size_t k = 0; k < count; ++k) {
-    if (SameFieldBits(static_cast<int>(k + 1), values[k], read[k])) continue;
+    if (SameConfigFieldBits(static_cast<int>(k + 1), values[k], read[k])) continue;
     match = false;
     Message(std::string("Fuse bits (") + kFuseByteNames[k] + ") do not match. Expected 0x" +
                 HexByte(values[k]) + ", read 0x" + HexByte(read[k]) + ".",
@@ -69,7 +63,7 @@ bool WriteAndVerifyLock(uint8_t lock) {
   if (!WriteLockByte(lock, true)) return false;
   uint8_t read = lock;
   if (!ReadLockByte(read, true)) return false;
-  if (SameFieldBits(kLockByte, lock, read)) {
+  if (SameConfigFieldBits(kLockByte, lock, read)) {
     Message("Lock bits verified.", kMessageSuccess);
     return true;
   }

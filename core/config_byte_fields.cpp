@@ -108,6 +108,11 @@ uint8_t ConfigByteFieldBits(int config_byte) {
   return bits == 0 ? 0xFF : bits;
 }
 
+bool SameConfigFieldBits(int config_byte, uint8_t expected, uint8_t read) {
+  const uint8_t bits = ConfigByteFieldBits(config_byte);
+  return (expected & bits) == (read & bits);
+}
+
 std::optional<std::string> ConfigByteRefusal(int config_byte, uint8_t value,
                                              std::optional<uint8_t> present, LockoutPolicy policy) {
   const std::vector<ConfigFieldReading> fields = ReadConfigByteFields(config_byte, value);

@@ -40,6 +40,11 @@ std::string ConfigByteName(int config_byte);
 // The bits the fields of the byte own; 0xFF when it has no field (then every bit counts).
 uint8_t ConfigByteFieldBits(int config_byte);
 
+// Whether `read` holds `expected` in every bit the fields of `config_byte` own: how every front
+// end verifies a configuration byte, since a chip may read the other bits as it likes whatever
+// was written.
+bool SameConfigFieldBits(int config_byte, uint8_t expected, uint8_t read);
+
 // What a write may do to the fields the device data protects (not changeable). RSTDISBL turns
 // the reset pin into I/O and DWEN hands the pin to debugWIRE: both lock ISP out until
 // high-voltage programming, which some products want as their last production step. SPIEN is

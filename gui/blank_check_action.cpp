@@ -1,20 +1,21 @@
 #include "gui/blank_check_action.h"
 
 #include <QAction>
+#include <QWidget>
 #include <cstdint>
 
 #include "core/blank_check.h"
-#include "gui/main_form.h"
+#include "gui/fuse_editor/busy_state.h"
+#include "gui/fuse_editor/showing_errors.h"
+#include "gui/memory_panels.h"
 #include "gui/progress_form.h"
 
 namespace flashet::gui {
 namespace {
 
-void RunBlankCheck(TForm1& window) {
-  // Its shortcut is bound to no button, so the busy state does not switch it off.
-  if (window.OperationRunning()) return;
-  const ButtonsDisabled busy(window);
-  if (!window.SetSelectedClock()) return;
+void RunBlankCheck(QWidget& window, MemoryPanelsHost& host) {
+  const BusyScope busy(host.busy_state());
+  if (!host.SetSelectedClock()) return;
   uint8_t cancel = 0;
   ProgressWindowScope progress(&window, &cancel);
   progress.SetText("Reading flash...");
@@ -26,7 +27,7 @@ void RunBlankCheck(TForm1& window) {
 
 }  // namespace
 
-void InstallBlankCheck(TForm1& window, QWidget& other_functions_panel) {
+void InstallBlankCheck(QWidget& window, MemoryPanelsHost& host, QWidget& other_functions_panel) {
   // The menu shows the shortcut in a column of its own: not in the text as well.
   auto* action = new QAction("Blank check", &window);
   action->setObjectName("ActBlankCheck");
@@ -35,8 +36,10 @@ void InstallBlankCheck(TForm1& window, QWidget& other_functions_panel) {
   window.addAction(action);
   other_functions_panel.addAction(action);
   other_functions_panel.setContextMenuPolicy(Qt::ActionsContextMenu);
-  QObject::connect(action, &QAction::triggered, &window,
-                   [&window] { window.RunHandler([&window] { RunBlankCheck(window); }); });
+  host.busy_state().Follow(*action);
+  QObject::connect(action, &QAction::triggered, &window, [&window, &host] {
+    RunShowingErrors(host.dialogs(), &window, [&window, &host] { RunBlankCheck(window, host); });
+  });
 }
 
 }  // namespace flashet::gui

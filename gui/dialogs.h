@@ -38,6 +38,12 @@ class Dialogs {
   virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
+// The dialogs a service of the window shows, and the window they show over.
+struct WindowDialogs {
+  Dialogs& dialogs;
+  QWidget* parent = nullptr;
+};
+
 // The dialogs for this process: the headless ones when the environment asks for them
 // (FLASHET_HEADLESS=1), else Qt's real boxes and dialogs.
 std::unique_ptr<Dialogs> MakeDialogs();

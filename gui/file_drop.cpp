@@ -8,7 +8,7 @@
 #include <QMimeData>
 
 #include "core/message.h"
-#include "gui/main_form.h"
+#include "gui/fuse_editor/showing_errors.h"
 #include "gui/memory_panels.h"
 #include "gui/project_actions.h"
 
@@ -35,7 +35,8 @@ void PlanWindowFile(const QString& path, DropPlan& plan) {
 // Watches the window and every line edit of it; only drops that carry URLs are taken.
 class FileDropFilter : public QObject {
  public:
-  FileDropFilter(TForm1& window, MemoryPanels& panels) : QObject(&window), window_(window), panels_(panels) {}
+  FileDropFilter(QWidget& window, ProjectWindow& project, MemoryPanels& panels)
+      : QObject(&window), project_(project), panels_(panels) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -52,7 +53,7 @@ class FileDropFilter : public QObject {
         if (!drop->mimeData()->hasUrls()) return false;
         drop->acceptProposedAction();
         const DropPlan plan = PlanDrop(drop->mimeData()->urls(), TargetOf(*watched));
-        window_.RunHandler([this, &plan] { TakeDroppedFiles(window_, panels_, plan); });
+        RunShowingErrors(project_.Boxes(), [this, &plan] { TakeDroppedFiles(project_, panels_, plan); });
         return true;
       }
       default:
@@ -67,15 +68,15 @@ class FileDropFilter : public QObject {
     return DropTarget::kWindow;
   }
 
-  TForm1& window_;
+  ProjectWindow& project_;
   MemoryPanels& panels_;
 };
 
 }  // namespace
 
-void TakeDroppedFiles(TForm1& window, MemoryPanels& panels, const DropPlan& plan) {
+void TakeDroppedFiles(ProjectWindow& project, MemoryPanels& panels, const DropPlan& plan) {
   for (const QString& refusal : plan.refusals) Message(refusal.toStdString(), kMessageError);
-  if (plan.project) LoadProjectFrom(window, *plan.project);
+  if (plan.project) LoadProjectFrom(project, *plan.project);
   if (plan.flash_file) panels.SetFileName(Memory::kFlash, *plan.flash_file);
   if (plan.eeprom_file) panels.SetFileName(Memory::kEEPROM, *plan.eeprom_file);
 }
@@ -103,8 +104,8 @@ DropPlan PlanDrop(const QList<QUrl>& urls, DropTarget target) {
   return plan;
 }
 
-void InstallFileDrop(TForm1& window, MemoryPanels& panels) {
-  auto* filter = new FileDropFilter(window, panels);
+void InstallFileDrop(QWidget& window, ProjectWindow& project, MemoryPanels& panels) {
+  auto* filter = new FileDropFilter(window, project, panels);
   window.setAcceptDrops(true);
   window.installEventFilter(filter);
   for (QLineEdit* edit : window.findChildren<QLineEdit*>()) edit->installEventFilter(filter);

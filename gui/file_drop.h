@@ -14,10 +14,13 @@
 #include <QUrl>
 #include <optional>
 
+#include "gui/project_window.h"
+
+class QWidget;
+
 namespace flashet::gui {
 
 class MemoryPanels;
-class TForm1;
 
 enum class DropTarget { kFlashEdit, kEEPROMEdit, kWindow };
 
@@ -32,10 +35,10 @@ struct DropPlan {
 DropPlan PlanDrop(const QList<QUrl>& urls, DropTarget target);
 
 // What a drop does: the refusals into the log, the project loaded, the files into their edits.
-void TakeDroppedFiles(TForm1& window, MemoryPanels& panels, const DropPlan& plan);
+void TakeDroppedFiles(ProjectWindow& project, MemoryPanels& panels, const DropPlan& plan);
 
-// Lets the window and its line edits take drops as above; `panels` holds the file edits. Both
-// must be the window's own.
-void InstallFileDrop(TForm1& window, MemoryPanels& panels);
+// Lets `window` and its line edits take drops as above: projects go into `project` (whose boxes
+// show the errors), files into `panels`. All must outlive the window's drops.
+void InstallFileDrop(QWidget& window, ProjectWindow& project, MemoryPanels& panels);
 
 }  // namespace flashet::gui

@@ -9,7 +9,10 @@
 // Its parts are classes of their own: the fuse and lock editor (FuseLockEditor), the memory
 // panels (MemoryPanels) and the serial number (SerialNumberPanel); the window holds them, its
 // own controls, the busy state and the caption. What settings and projects keep goes in and out
-// as a WindowState (State / Apply); the WindowSettings object restores and stores it.
+// as a WindowState (State / Apply); the WindowSettings object restores and stores it. The
+// services outside the window (settings, projects, recent projects, drops, blank check, the
+// question before closing) see it only as a ProjectWindow or a MemoryPanelsHost. Its methods are
+// defined by idea in the main_form_*.cpp files.
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -19,8 +22,10 @@
 
 #include "core/message.h"
 #include "gui/dialogs.h"
+#include "gui/fuse_editor/busy_state.h"
 #include "gui/fuse_editor/fuse_editor_host.h"
 #include "gui/memory_panels.h"
+#include "gui/project_window.h"
 #include "gui/visual_tab_order.h"
 #include "gui/window_caption.h"
 #include "gui/window_settings.h"
@@ -63,7 +68,7 @@ struct HostedWindowPreset {
 };
 
 // The window serves its parts directly: its clock, caption marker, busy state and dialogs.
-class TForm1 : public QWidget, public MemoryPanelsHost {
+class TForm1 : public QWidget, public MemoryPanelsHost, public ProjectWindow {
   Q_OBJECT
 
  public:
@@ -82,23 +87,25 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   // The caption set at start-up: "Flashet AVR v." and the four version numbers.
   const QString& BaseCaption() const { return caption_.base; }
   // The path of the project last loaded or saved (empty: none), and whether it changed since.
-  const QString& ProjectPath() const { return caption_.project_path; }
-  bool ProjectModified() const { return caption_.modified; }
+  const QString& ProjectPath() const override { return caption_.project_path; }
+  bool ProjectModified() const override { return caption_.modified; }
   // True when construction found the device database; false means the window is closing.
   bool DeviceDatabaseFound() const { return database_found_; }
 
   // The core's message sink: kind 0 black, 1 red, 2 green; line_end 0 continues the last line.
   void LogMessage(const char* text, int kind, int line_end);
   // Marks the project as changed ("*" in the caption); without a project nothing is marked.
-  void MarkModified() override;
+  void MarkModified();
   // The project just loaded or saved: BaseCaption + " - " + path, marker cleared.
-  void ShowProjectInCaption(const QString& path);
+  void ShowProjectInCaption(const QString& path) override;
   // The project's changes are given up (the user chose not to save them): marker cleared.
-  void DiscardProjectChanges();
+  void DiscardProjectChanges() override;
+  WindowDialogs Boxes() override { return {*dialogs_, this}; }
   // Selects the list entry named exactly `name`; throws Error("Internal error!") when none.
-  void SelectDevInListByName(const std::string& name);
+  void SelectDevInListByName(const std::string& name) override;
   // Send the clock chosen in CBFreq, or 1 kHz, to the programmer; true when confirmed.
   bool SetSelectedClock() override;
+  int SelectedClock() const override;
   bool SetSlowClock() override;
 
   // What settings and projects keep, as the controls show it. Only a window that found its
@@ -107,17 +114,15 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   // The state into the controls, the device first (its selection rebuilds the fuse and lock
   // panels), then the panels' bytes when given. The ISP clock is only chosen, not sent, and
   // nothing is marked modified by Apply itself (the edits' own changes mark it as typing does).
-  void Apply(const WindowState& state);
+  void Apply(const WindowState& state) override;
   SerialNumberPanel& serial_number() override { return *serial_number_; }
 
-  // Busy state of every glow button and the actions bound to them (so shortcuts are off too),
-  // counted: only the outermost enable ends it. Busy() disables now and enables again on
-  // every way out.
-  void DisableButtons() override;
-  void EnableButtons() override;
-  [[nodiscard]] ButtonsDisabled Busy() { return ButtonsDisabled(*this); }
-  // True from the outermost DisableButtons to its EnableButtons: an operation runs.
-  bool OperationRunning() const { return busy_depth_ > 0; }
+  // The one busy state: every glow button and every action (so every shortcut) rests while an
+  // operation runs. Busy() holds it for its scope and releases it on every way out.
+  BusyState& busy_state() override { return busy_; }
+  [[nodiscard]] BusyScope Busy() { return BusyScope(busy_); }
+  // True from the outermost Busy to its end: an operation runs.
+  bool OperationRunning() const { return busy_.Running(); }
 
   Dialogs& dialogs() override { return *dialogs_; }
 
@@ -165,6 +170,8 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   // at once or when the running operation ends, so no process stays behind without a window.
   void WindowDestroyed();
   void CheckUsbPowerManagement();
+  // The glow buttons follow the busy state; a window destroyed meanwhile closes once it ends.
+  void FollowBusy(bool running);
 
   void LvDevicesChange();
   // The fuse and lock panels for the device just made current, and the four byte edits.
@@ -185,6 +192,7 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
 
   // First, so it is the last to go: every part below holds a reference to it.
   std::unique_ptr<Dialogs> dialogs_;
+  BusyState busy_;
   std::unique_ptr<WindowSettings> settings_;
   std::optional<ScopedMessageSink> log_sink_;
   std::optional<std::string> preset_device_;  // the hosted window's device name
@@ -196,7 +204,6 @@ class TForm1 : public QWidget, public MemoryPanelsHost {
   bool closed_ = false;
   bool placed_ = false;
   bool window_gone_ = false;  // the native window was destroyed from outside
-  int busy_depth_ = 0;
   std::unique_ptr<NativeWindowWatch> window_watch_;
 
   // The parts and controls below are owned by the window as their Qt parent.

@@ -93,6 +93,7 @@ void TForm1::BuildActions() {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
+    busy_.Follow(*action);
     return action;
   };
   act_identify_ = make("ActIdentifyMicrocontroller", "Identify microcontroller", QKeySequence(Qt::Key_F5));

@@ -8,10 +8,11 @@
 #include "core/chip.h"
 #include "core/memory_image_file.h"
 #include "core/transfer.h"
-#include "gui/fuse_editor/error_box_text.h"
 #include "gui/caption_panel.h"
 #include "gui/dialogs.h"
 #include "gui/file_to_write_line.h"
+#include "gui/fuse_editor/busy_state.h"
+#include "gui/fuse_editor/showing_errors.h"
 #include "gui/glow_button.h"
 #include "gui/memory_file_filters.h"
 #include "gui/panel_check_box.h"
@@ -29,11 +30,6 @@ const QColor kMissingFileColour{225, 100, 100};
 
 QString WritingText(Memory memory) { return memory == Memory::kFlash ? "Writing flash..." : "Writing EEPROM..."; }
 QString ReadingText(Memory memory) { return memory == Memory::kFlash ? "Reading flash..." : "Reading EEPROM..."; }
-
-bool ReadMemory(Memory memory, TVTXHexFile& image, int64_t byte_count, const TransferHooks& hooks) {
-  return memory == Memory::kFlash ? ReadFlashMemory(image, byte_count, hooks)
-                                  : ReadEEPROMMemory(image, byte_count, hooks);
-}
 
 template <class Widget>
 Widget* Placed(Widget* widget, QRect geometry) {
@@ -105,7 +101,7 @@ void MemoryPanels::Build() {
 
 void MemoryPanels::Connect() {
   const auto on_click = [this](GlowButton* button, const std::function<void()>& handler) {
-    connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(handler); });
+    connect(button, &QPushButton::clicked, this, [this, handler] { RunShowingErrors(host_.dialogs(), &window_, handler); });
   };
   for (const Memory memory : {Memory::kFlash, Memory::kEEPROM}) {
     const FilePanel& panel = PanelOf(memory);
@@ -117,14 +113,6 @@ void MemoryPanels::Connect() {
   }
   on_click(flash_.write, [this] { BtnWriteFlashClick(); });
   on_click(eeprom_.write, [this] { BtnWriteEEPROMClick(); });
-}
-
-void MemoryPanels::RunHandler(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    host_.dialogs().ShowMessage(&window_, MessageIcon::kError, ErrorBoxText(error));
-  }
 }
 
 void MemoryPanels::FillState(WindowState& state) const {
@@ -246,35 +234,36 @@ bool MemoryPanels::WriteSerialNumberAlone(const TVTXHexFile& image, ProgressWind
 }
 
 void MemoryPanels::BtnWriteFlashClick() {
-  const ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   RecordWindowOperation(window_, host_.State(), host_.dialogs(), WindowOperation::kWriteFlash,
                         [this](ProductionJob&) { return WriteFlash(); });
 }
 
 void MemoryPanels::BtnWriteEEPROMClick() {
-  const ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   RecordWindowOperation(window_, host_.State(), host_.dialogs(), WindowOperation::kWriteEEPROM,
                         [this](ProductionJob& production) { return WriteEEPROM(production); });
 }
 
 void MemoryPanels::VerifyMemory(Memory memory) {
   cancel_flag_ = 0;
-  const ButtonsDisabled busy(host_);
-  if (!host_.SetSelectedClock()) return;
-  TVTXHexFile image;
-  LoadMemoryImage(memory, FileEdit(memory).text().toStdString(), image);
+  const BusyScope busy(host_.busy_state());
+  // A file that cannot be loaded raises out of the scope: its box shows after the progress
+  // window has gone.
   ProgressWindowScope progress(&window_, &cancel_flag_);
   progress.SetText(ReadingText(memory));
   MemoryJob job;
   job.memory = memory;
+  job.file_name = FileEdit(memory).text().toStdString();
+  job.spi_clock = host_.SelectedClock();
   job.verify_count = memory == Memory::kFlash ? VerifyCount::kFileLengthInBlocks : VerifyCount::kFileLength;
   job.verify_read_errors_raise = true;
   job.hooks = progress.Hooks();
-  LogVerification(CompareMemoryWithImage(job, image));
+  VerifyMemoryWithFile(job);
 }
 
 void MemoryPanels::ReadMemoryToNewFile(Memory memory) {
-  const ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   cancel_flag_ = 0;
   FileDialogRequest request;
   request.save = true;
@@ -284,11 +273,14 @@ void MemoryPanels::ReadMemoryToNewFile(Memory memory) {
   if (!path) return;
   // A folder that cannot take the file says so now, not after the whole memory was read.
   TVTXHexFile::CheckCanSaveTo(path->toStdString());
-  if (!host_.SetSelectedClock()) return;
-  TVTXHexFile image;
   ProgressWindowScope progress(&window_, &cancel_flag_);
   progress.SetText(ReadingText(memory));
-  if (ReadMemory(memory, image, 0, progress.Hooks())) image.SaveToFile(path->toStdString());
+  MemoryJob job;
+  job.memory = memory;
+  job.file_name = path->toStdString();
+  job.spi_clock = host_.SelectedClock();
+  job.hooks = progress.Hooks();
+  ReadMemoryToFile(job);
 }
 
 }  // namespace flashet::gui

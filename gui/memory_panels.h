@@ -35,6 +35,8 @@ class MemoryPanelsHost : public FuseEditorHost {
  public:
   // Sends the clock chosen in CBFreq; false when the programmer did not confirm it.
   virtual bool SetSelectedClock() = 0;
+  // The clock chosen in CBFreq, as a job's spi_clock names it.
+  virtual int SelectedClock() const = 0;
   // The automatic serial number an EEPROM write places.
   virtual SerialNumberPanel& serial_number() = 0;
   // What the production record takes the files and check boxes from.
@@ -112,8 +114,6 @@ class MemoryPanels : public QObject {
   void BtnWriteEEPROMClick();
   void VerifyMemory(Memory memory);
   void ReadMemoryToNewFile(Memory memory);
-  // Runs `action`; an error it raises is shown in the error box.
-  void RunHandler(const std::function<void()>& action);
 
   QWidget& window_;
   MemoryPanelsHost& host_;

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "core/device_database.h"
 #include "core/project_file.h"
-#include "gui/main_form.h"
 #include "gui/serial_number.h"
+#include "gui/window_setting_table.h"
 #include "platform/error.h"
 
 namespace flashet::gui {
@@ -42,46 +44,86 @@ std::string DeviceToSave(const WindowState& state) {
   }
 }
 
-ProjectSettings CollectProject(const TForm1& window) {
-  const WindowState state = window.State();
+// A row's value and its project element are of kinds the table pairs; any other pair is a
+// faulty row.
+[[noreturn]] void UnpairedRow() { throw Error("Internal error: a window setting row pairs unlike values."); }
+
+void CollectRow(const WindowSettingRow& row, WindowState& state, ProjectSettings& project) {
+  std::visit(
+      [&](auto field, auto member) {
+        if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
+          auto& value = field(state);
+          auto& element = project.*member;
+          using Value = std::remove_reference_t<decltype(value)>;
+          using Element = std::remove_reference_t<decltype(element)>;
+          if constexpr (std::is_same_v<Value, QString> && std::is_same_v<Element, std::string>) {
+            element = value.toStdString();
+          } else if constexpr (std::is_same_v<Value, QString> && std::is_same_v<Element, int32_t>) {
+            element = DecimalOf(value, row.caption);
+          } else if constexpr (std::is_same_v<Value, int> && std::is_same_v<Element, int32_t>) {
+            element = row.project_form == ProjectForm::kSerialByteCount ? SerialByteCountOfItem(value) : value;
+          } else if constexpr (std::is_same_v<Value, bool> && std::is_same_v<Element, bool>) {
+            element = value;
+          } else {
+            UnpairedRow();
+          }
+        }
+      },
+      row.field, row.project_field);
+}
+
+void ApplyRow(const WindowSettingRow& row, const ProjectSettings& project, WindowState& state) {
+  std::visit(
+      [&](auto field, auto member) {
+        if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
+          auto& value = field(state);
+          const auto& element = project.*member;
+          using Value = std::remove_reference_t<decltype(value)>;
+          using Element = std::remove_cvref_t<decltype(element)>;
+          if constexpr (std::is_same_v<Value, QString> && std::is_same_v<Element, std::string>) {
+            value = QString::fromStdString(element);
+          } else if constexpr (std::is_same_v<Value, QString> && std::is_same_v<Element, int32_t>) {
+            value = QString::number(element);
+          } else if constexpr (std::is_same_v<Value, int> && std::is_same_v<Element, int32_t>) {
+            if (row.project_form != ProjectForm::kSerialByteCount) {
+              value = element;
+            } else if (const int item = SerialByteCountItem(element); item >= 0) {
+              value = item;
+            }
+          } else if constexpr (std::is_same_v<Value, bool> && std::is_same_v<Element, bool>) {
+            value = element;
+          } else {
+            UnpairedRow();
+          }
+        }
+      },
+      row.field, row.project_field);
+}
+
+ProjectSettings CollectProject(const WindowStateHolder& window) {
+  WindowState state = window.State();
   const FuseLockBytes bytes = state.fuse_lock.value_or(FuseLockBytes{});
   ProjectSettings project;
   project.device_name = DeviceToSave(state);
-  project.flash_file = state.flash_file.toStdString();
-  project.eeprom_file = state.eeprom_file.toStdString();
   project.fuse_low = bytes.low;
   project.fuse_high = bytes.high;
   project.fuse_extended = bytes.extended;
   project.lock = bytes.lock;
-  project.isp_clock = state.isp_clock;
-  project.serial_number = DecimalOf(state.serial.number, "Serial number");
-  project.serial_number_address = DecimalOf(state.serial.address, "Start address");
-  project.serial_number_length = SerialByteCountOfItem(state.serial.byte_count_item);
-  project.serial_number_enabled = state.serial.enabled;
-  project.serial_number_in_flash = state.serial.in_flash;
+  for (const WindowSettingRow& row : WindowSettingRows()) CollectRow(row, state, project);
   return project;
 }
 
 // The device first, so its panels exist before the fuse and lock bytes go into them.
-void ApplyProject(TForm1& window, const ProjectSettings& project) {
+void ApplyProject(ProjectWindow& window, const ProjectSettings& project) {
   window.SelectDevInListByName(GetDeviceName());
   WindowState state = window.State();
-  state.eeprom_file = QString::fromStdString(project.eeprom_file);
-  state.flash_file = QString::fromStdString(project.flash_file);
   state.fuse_lock = FuseLockBytes{.low = project.fuse_low,
                                   .high = project.fuse_high,
                                   .extended = project.fuse_extended,
                                   .lock = project.lock};
-  // The clock goes to the programmer with the next memory operation.
-  state.isp_clock = project.isp_clock;
-  SerialNumberState& serial = state.serial;
-  serial.enabled = project.serial_number_enabled;
-  serial.number = QString::number(project.serial_number);
-  serial.address = QString::number(project.serial_number_address);
-  const int length_item = SerialByteCountItem(project.serial_number_length);
-  if (length_item >= 0) serial.byte_count_item = length_item;
-  serial.in_flash = project.serial_number_in_flash;
-  serial.in_eeprom = !project.serial_number_in_flash;
+  // The clock among them goes to the programmer with the next memory operation.
+  for (const WindowSettingRow& row : WindowSettingRows()) ApplyRow(row, project, state);
+  state.serial.in_eeprom = !state.serial.in_flash;
   window.Apply(state);
 }
 
@@ -112,7 +154,8 @@ ProjectSettings EmptyProject() {
 
 }  // namespace
 
-void SaveProject(TForm1& window) {
+void SaveProject(ProjectWindow& window) {
+  const WindowDialogs boxes = window.Boxes();
   FileDialogRequest request;
   request.save = true;
   request.title = "Save settings";
@@ -121,23 +164,24 @@ void SaveProject(TForm1& window) {
   // Before the dialog: an edit that cannot go into the project is refused before the user
   // has chosen where to save it.
   const ProjectSettings project = CollectProject(window);
-  const std::optional<QString> path = window.dialogs().ChooseFile(&window, request);
+  const std::optional<QString> path = boxes.dialogs.ChooseFile(boxes.parent, request);
   if (!path) return;
   SaveProjectFile(path->toStdString(), project);
   window.ShowProjectInCaption(*path);
 }
 
-void SaveProjectTo(TForm1& window, const QString& path) {
+void SaveProjectTo(ProjectWindow& window, const QString& path) {
   SaveProjectFile(path.toStdString(), CollectProject(window));
   window.ShowProjectInCaption(path);
 }
 
-void LoadProject(TForm1& window, const std::function<void(const DropPlan&)>& take_files) {
+void LoadProject(ProjectWindow& window, const std::function<void(const DropPlan&)>& take_files) {
+  const WindowDialogs boxes = window.Boxes();
   FileDialogRequest request;
   request.title = "Load settings";
   request.filter = kLoadFilter;
   request.default_suffix = kProjectSuffix;
-  const std::optional<QString> path = window.dialogs().ChooseFile(&window, request);
+  const std::optional<QString> path = boxes.dialogs.ChooseFile(boxes.parent, request);
   if (!path) return;
   const DropPlan plan = PlanDrop({QUrl::fromLocalFile(*path)}, DropTarget::kWindow);
   if (plan.flash_file || plan.eeprom_file) {
@@ -148,18 +192,19 @@ void LoadProject(TForm1& window, const std::function<void(const DropPlan&)>& tak
   LoadProjectFrom(window, *path);
 }
 
-void LoadProjectFrom(TForm1& window, const QString& path) {
+void LoadProjectFrom(ProjectWindow& window, const QString& path) {
+  const WindowDialogs boxes = window.Boxes();
   ProjectSettings project = EmptyProject();
   // Items missing from a partly read file are not the project's values: apply none of it.
   if (!LoadProjectFile(path.toStdString(), project)) {
-    window.dialogs().ShowMessage(&window, MessageIcon::kError, "Project file " + path + " could not be read.");
+    boxes.dialogs.ShowMessage(boxes.parent, MessageIcon::kError, "Project file " + path + " could not be read.");
     return;
   }
   for (const std::optional<QString>& misfit :
        {MisfitIn(project, "sn", kSerialNumberDigits, project.serial_number, "Serial number"),
         MisfitIn(project, "snaddr", kSerialAddressDigits, project.serial_number_address, "Start address")}) {
     if (misfit) {
-      window.dialogs().ShowMessage(&window, MessageIcon::kError, *misfit);
+      boxes.dialogs.ShowMessage(boxes.parent, MessageIcon::kError, *misfit);
       return;
     }
   }
@@ -167,8 +212,8 @@ void LoadProjectFrom(TForm1& window, const QString& path) {
     // The failed search left no device current; the list's selection is still the device.
     const QString selected = window.State().device_name;
     if (!selected.isEmpty()) FindDeviceByName(selected.toStdString());
-    window.dialogs().ShowMessage(
-        &window, MessageIcon::kWarning,
+    boxes.dialogs.ShowMessage(
+        boxes.parent, MessageIcon::kWarning,
         "Device " + QString::fromStdString(project.device_name) + " from project file is not supported!");
     return;
   }

@@ -17,17 +17,16 @@
 #include <functional>
 
 #include "gui/file_drop.h"
+#include "gui/project_window.h"
 
 namespace flashet::gui {
 
-class TForm1;
-
-void SaveProject(TForm1& window);
+void SaveProject(ProjectWindow& window);
 // `take_files` puts a chosen memory file into its edit, as a drop does.
-void LoadProject(TForm1& window, const std::function<void(const DropPlan&)>& take_files);
+void LoadProject(ProjectWindow& window, const std::function<void(const DropPlan&)>& take_files);
 // The same after the dialog, for a path known already (a drop, a recent project, the question
 // before closing). The caption shows `path` when the project was loaded or saved.
-void SaveProjectTo(TForm1& window, const QString& path);
-void LoadProjectFrom(TForm1& window, const QString& path);
+void SaveProjectTo(ProjectWindow& window, const QString& path);
+void LoadProjectFrom(ProjectWindow& window, const QString& path);
 
 }  // namespace flashet::gui

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/message.h"
-#include "gui/main_form.h"
+#include "gui/fuse_editor/showing_errors.h"
 #include "gui/project_actions.h"
 #include "gui/reg_settings.h"
 #include "platform/error.h"
@@ -45,12 +45,12 @@ QStringList DropMissingProjects() {
   return kept;
 }
 
-void LoadRecentProject(TForm1& window, const QString& path) {
+void LoadRecentProject(ProjectWindow& project, const QString& path) {
   if (!QFileInfo(path).isFile()) {
     DropMissingProjects();
     return;
   }
-  LoadProjectFrom(window, path);
+  LoadProjectFrom(project, path);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void RememberRecentProject(const QString& path) {
   StoreOrLog(paths);
 }
 
-QMenu* RecentProjectsMenu(TForm1& window, QWidget* parent) {
+QMenu* RecentProjectsMenu(ProjectWindow& project, QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->setObjectName("PopupRecentProjects");
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -83,19 +83,21 @@ QMenu* RecentProjectsMenu(TForm1& window, QWidget* parent) {
     action->setObjectName(QString("MIRecentProject%1").arg(entry + 1));
     action->setToolTip(paths[entry]);
     const QString path = paths[entry];
-    QObject::connect(action, &QAction::triggered, &window,
-                     [&window, path] { window.RunHandler([&window, path] { LoadRecentProject(window, path); }); });
+    QObject::connect(action, &QAction::triggered, menu, [&project, path] {
+      RunShowingErrors(project.Boxes(), [&project, &path] { LoadRecentProject(project, path); });
+    });
   }
   return menu;
 }
 
-void InstallRecentProjectsMenu(TForm1& window, QWidget& load_button) {
+void InstallRecentProjectsMenu(QWidget& load_button, ProjectWindow& project) {
   load_button.setContextMenuPolicy(Qt::CustomContextMenu);
   // The menu is found by nobody who is not told of it.
   load_button.setToolTip(load_button.toolTip() + "; right-click for the recent projects");
-  QObject::connect(&load_button, &QWidget::customContextMenuRequested, &window, [&window, &load_button](const QPoint& at) {
-    RecentProjectsMenu(window, &load_button)->popup(load_button.mapToGlobal(at));
-  });
+  QObject::connect(&load_button, &QWidget::customContextMenuRequested, &load_button,
+                   [&project, &load_button](const QPoint& at) {
+                     RecentProjectsMenu(project, &load_button)->popup(load_button.mapToGlobal(at));
+                   });
 }
 
 }  // namespace flashet::gui

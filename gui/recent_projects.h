@@ -7,13 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "gui/project_window.h"
+
 class QMenu;
 class QPoint;
 class QWidget;
 
 namespace flashet::gui {
-
-class TForm1;
 
 inline constexpr int kRecentProjectsFirstSetting = 80;
 inline constexpr int kRecentProjectCount = 5;
@@ -22,10 +22,11 @@ QStringList ReadRecentProjects();
 // Puts `path` first (once), keeps five; a store that cannot be written says why in the log.
 void RememberRecentProject(const QString& path);
 
-// Gives the button its context menu of recent projects.
-void InstallRecentProjectsMenu(TForm1& window, QWidget& load_button);
+// Gives the button its context menu of recent projects, loaded into `project`, which must
+// outlive the button.
+void InstallRecentProjectsMenu(QWidget& load_button, ProjectWindow& project);
 // The menu the button shows, built now (missing files dropped first); object name
 // "PopupRecentProjects", entries "MIRecentProject1".."5", or a disabled "No recent projects".
-QMenu* RecentProjectsMenu(TForm1& window, QWidget* parent);
+QMenu* RecentProjectsMenu(ProjectWindow& project, QWidget* parent);
 
 }  // namespace flashet::gui

@@ -1,22 +1,22 @@
 #include "gui/unsaved_project_question.h"
 
-#include "gui/dialogs.h"
-#include "gui/main_form.h"
+#include "gui/fuse_editor/showing_errors.h"
 #include "gui/project_actions.h"
 
 namespace flashet::gui {
 
-bool ConfirmCloseWithProject(TForm1& window) {
+bool ConfirmCloseWithProject(ProjectWindow& window) {
   if (window.ProjectPath().isEmpty() || !window.ProjectModified()) return true;
   const QString path = window.ProjectPath();
+  const WindowDialogs boxes = window.Boxes();
   const MessageAnswer answer =
-      window.dialogs().ShowMessage(&window, MessageIcon::kQuestion,
-                                   "The project " + path + " has changed. Save it before closing?",
-                                   MessageButtons::kSaveDiscardCancel);
+      boxes.dialogs.ShowMessage(boxes.parent, MessageIcon::kQuestion,
+                                "The project " + path + " has changed. Save it before closing?",
+                                MessageButtons::kSaveDiscardCancel);
   switch (answer) {
     case MessageAnswer::kSave: {
       bool saved = false;
-      window.RunHandler([&] {
+      RunShowingErrors(boxes, [&] {
         SaveProjectTo(window, path);
         saved = true;
       });

@@ -5,11 +5,11 @@
 // (an error it raises is shown and the window stays open), Discard closes without saving,
 // Cancel keeps the window open. A window without a project, or whose project is unchanged,
 // closes without a question.
+#include "gui/project_window.h"
+
 namespace flashet::gui {
 
-class TForm1;
-
 // True when the window may close.
-bool ConfirmCloseWithProject(TForm1& window);
+bool ConfirmCloseWithProject(ProjectWindow& window);
 
 }  // namespace flashet::gui

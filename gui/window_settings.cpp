@@ -1,12 +1,12 @@
 #include "gui/window_settings.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
+#include <type_traits>
+#include <variant>
 
-#include "gui/isp_clock_choice.h"
-#include "gui/main_form.h"
 #include "gui/serial_number.h"
+#include "gui/window_setting_table.h"
 #include "platform/error.h"
 
 namespace flashet::gui {
@@ -23,63 +23,73 @@ bool HoldsNumber(const QString& text) {
   }
 }
 
-// An edit that holds no number (emptied just before closing, say) keeps the last valid value
-// stored; only a first start with nothing stored yet stores it as it stands.
-void StoreNumberEdit(int number, const QString& text) {
-  if (!HoldsNumber(text) && !ReadStrSetting(number, "").empty()) return;
-  WriteStrSetting(number, text.toStdString());
+bool Walked(const WindowSettingRow& row, SerialNumberSettings serial) {
+  return row.setting != 0 && (serial == SerialNumberSettings::kIncluded || !row.serial_number);
+}
+
+void RestoreRow(const WindowSettingRow& row, WindowState& state) {
+  std::visit(
+      [&](auto field) {
+        auto& value = field(state);
+        using Value = std::remove_reference_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, bool>) {
+          value = ReadBoolSetting(row.setting, row.default_value != 0);
+        } else if constexpr (std::is_same_v<Value, int>) {
+          value = ReadIntSetting(row.setting, row.default_value);
+        } else {
+          value = Text(row.setting);
+        }
+      },
+      row.field);
+}
+
+void StoreRow(const WindowSettingRow& row, WindowState& state) {
+  std::visit(
+      [&](auto field) {
+        const auto& value = field(state);
+        using Value = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, bool>) {
+          WriteBoolSetting(row.setting, value);
+        } else if constexpr (std::is_same_v<Value, int>) {
+          WriteIntSetting(row.setting, value);
+        } else {
+          if (row.store == StoreRule::kLastValidNumber && !HoldsNumber(value) &&
+              !ReadStrSetting(row.setting, "").empty()) {
+            return;
+          }
+          WriteStrSetting(row.setting, value.toStdString());
+        }
+      },
+      row.field);
 }
 
 }  // namespace
 
-void RegistryWindowSettings::Restore(TForm1& window) {
+void RegistryWindowSettings::Restore(WindowStateHolder& window, SerialNumberPanel& serial_panel) {
   WindowState state = window.State();
-  state.verify_flash = ReadBoolSetting(kVerifyFlashSetting, false);
-  state.erase_flash = ReadBoolSetting(kEraseFlashSetting, false);
-  state.verify_eeprom = ReadBoolSetting(kVerifyEEPROMSetting, false);
-  // The clock goes to the programmer with the next operation, not at start-up.
-  state.isp_clock = ReadIntSetting(kIspClockSetting, kDefaultIspClock);
-  state.flash_file = Text(kFlashFileSetting);
-  state.eeprom_file = Text(kEEPROMFileSetting);
-  constexpr int32_t kNoDeviceStored = std::numeric_limits<int32_t>::min();
-  const int32_t device_row = ReadIntSetting(kDeviceIndexSetting, kNoDeviceStored);
-  restored_device_ = device_row != kNoDeviceStored && device_row >= 0;
-  state.device_row = device_row == kNoDeviceStored ? 0 : device_row;
+  for (const WindowSettingRow& row : WindowSettingRows()) {
+    if (Walked(row, serial_)) RestoreRow(row, state);
+  }
+  restored_device_ = state.device_row != kNoDeviceStored && state.device_row >= 0;
+  if (state.device_row == kNoDeviceStored) state.device_row = 0;
   // The panels the stored device's selection builds keep their own bytes.
   state.fuse_lock.reset();
-  if (serial_ == SerialNumberSettings::kIncluded) {
-    SerialNumberState& serial = state.serial;
-    serial.enabled = ReadBoolSetting(kSerialEnabledSetting, false);
-    serial.address = Text(kSerialAddressSetting);
-    serial.number = Text(kNextSerialNumberSetting);
-    serial.byte_count_item = ReadIntSetting(kSerialByteCountSetting, 0);
-    serial.in_flash = ReadBoolSetting(kSerialInFlashSetting, true);
-    serial.in_eeprom = ReadBoolSetting(kSerialInEEPROMSetting, false);
-  }
   window.Apply(state);
   // Only shown: the number a write stamps is drawn from the store at that moment.
-  if (serial_ == SerialNumberSettings::kIncluded) window.serial_number().FollowTheStore();
+  if (serial_ == SerialNumberSettings::kIncluded) serial_panel.FollowTheStore();
 }
 
-void RegistryWindowSettings::Store(TForm1& window) {
-  const WindowState state = window.State();
-  WriteBoolSetting(kVerifyFlashSetting, state.verify_flash);
-  WriteBoolSetting(kEraseFlashSetting, state.erase_flash);
-  WriteBoolSetting(kVerifyEEPROMSetting, state.verify_eeprom);
-  WriteIntSetting(kIspClockSetting, state.isp_clock);
-  WriteStrSetting(kFlashFileSetting, state.flash_file.toStdString());
-  WriteStrSetting(kEEPROMFileSetting, state.eeprom_file.toStdString());
-  WriteIntSetting(kDeviceIndexSetting, state.device_row);
-  if (serial_ == SerialNumberSettings::kLeftAlone) return;
-
-  const SerialNumberState& serial = state.serial;
-  WriteBoolSetting(kSerialEnabledSetting, serial.enabled);
-  StoreNumberEdit(kSerialAddressSetting, serial.address);
-  // The counter is shared by every window: only a number the user set here goes back.
-  window.serial_number().StoreUserNumber();
-  WriteIntSetting(kSerialByteCountSetting, serial.byte_count_item);
-  WriteBoolSetting(kSerialInFlashSetting, serial.in_flash);
-  WriteBoolSetting(kSerialInEEPROMSetting, serial.in_eeprom);
+void RegistryWindowSettings::Store(const WindowStateHolder& window, SerialNumberPanel& serial_panel) {
+  WindowState state = window.State();
+  for (const WindowSettingRow& row : WindowSettingRows()) {
+    if (!Walked(row, serial_)) continue;
+    // The counter is shared by every window: only a number the user set here goes back.
+    if (row.store == StoreRule::kAccountCounter) {
+      serial_panel.StoreUserNumber();
+    } else {
+      StoreRow(row, state);
+    }
+  }
 }
 
 }  // namespace flashet::gui

@@ -6,24 +6,26 @@
 //
 // RegistryWindowSettings keeps the "GUISetting" values of the current user's key
 // Software\Tarvel\TarvelAVRProg2 (never the install path LibPath beside them), numbered as
-// reg_settings.h's table says, moving them through the window's WindowState. 62 is the
+// window_setting_table.h's rows say, moving them through the window's WindowState. 62 is the
 // account's serial-number counter, which every window shares: closing stores it only when
 // the user set a number in this window and no write has claimed one since.
 // Restore sets the ISP clock with the combo box's signals blocked (no clock is sent and nothing
 // is marked modified); a stored device index beyond the list selects the first entry. Store
 // raises Error with the store's reason at the first value it cannot write; the values before
 // it stay written.
+#include "gui/project_window.h"
 #include "gui/reg_settings.h"
 
 namespace flashet::gui {
 
-class TForm1;
+class SerialNumberPanel;
 
+// Both take the window's state through `window` and its automatic serial number's panel.
 class WindowSettings {
  public:
   virtual ~WindowSettings() = default;
-  virtual void Restore(TForm1& window) = 0;
-  virtual void Store(TForm1& window) = 0;
+  virtual void Restore(WindowStateHolder& window, SerialNumberPanel& serial) = 0;
+  virtual void Store(const WindowStateHolder& window, SerialNumberPanel& serial) = 0;
   // Whether the last Restore selected a device kept from an earlier run. A window without one
   // tells a newcomer how to start.
   virtual bool RestoredDevice() const { return true; }
@@ -38,8 +40,8 @@ class RegistryWindowSettings : public WindowSettings {
  public:
   explicit RegistryWindowSettings(SerialNumberSettings serial = SerialNumberSettings::kIncluded)
       : serial_(serial) {}
-  void Restore(TForm1& window) override;
-  void Store(TForm1& window) override;
+  void Restore(WindowStateHolder& window, SerialNumberPanel& serial) override;
+  void Store(const WindowStateHolder& window, SerialNumberPanel& serial) override;
   bool RestoredDevice() const override { return restored_device_; }
 
  private:

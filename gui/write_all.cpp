@@ -7,8 +7,8 @@
 #include "core/chip.h"
 #include "core/fuse_definitions.h"
 #include "core/message.h"
-#include "gui/fuse_editor/error_box_text.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
+#include "gui/fuse_editor/showing_errors.h"
 #include "gui/main_form.h"
 #include "gui/memory_panels.h"
 #include "gui/production_log.h"
@@ -17,23 +17,24 @@
 namespace flashet::gui {
 
 void TForm1::ActChipEraseExecute() {
-  const ButtonsDisabled busy(*this);
+  const BusyScope busy(busy_);
   RecordWindowOperation(*this, State(), *dialogs_, WindowOperation::kChipErase,
                         [this](ProductionJob&) { return SetSlowClock() && EraseChip(true); });
 }
 
 void TForm1::ActWriteAllExecute() {
-  const ButtonsDisabled busy(*this);
+  const BusyScope busy(busy_);
   std::optional<bool> result;
-  try {
+  bool raised = true;
+  RunShowingErrors(*dialogs_, this, [&] {
     RecordWindowOperation(*this, State(), *dialogs_, WindowOperation::kWriteAll, [&](ProductionJob& production) {
       result = WriteAllSteps(production);
       return result.value_or(false);
     });
-  } catch (const std::exception& error) {
-    dialogs_->ShowMessage(this, MessageIcon::kError, ErrorBoxText(error));
-    result = false;
-  }
+    raised = false;
+  });
+  // A run its error ended also failed: the box says so after the error's own.
+  if (raised) result = false;
   // Nothing: a fuse step that failed has said so in the log, and Write all ended there.
   if (!result) return;
   if (!*result) dialogs_->ShowMessage(this, MessageIcon::kError, "Writing failed!");

@@ -10,6 +10,7 @@ class QWidget;
 
 namespace flashet::gui {
 
+class BusyState;
 class Dialogs;
 
 // The window's controls, by their object names. Buttons may be null when a host has none.
@@ -33,25 +34,9 @@ class FuseEditorHost {
   virtual ~FuseEditorHost() = default;
   // Sends the 1 kHz ISP clock; false when the programmer did not confirm it (the core logged why).
   virtual bool SetSlowClock() = 0;
-  // The caption's modified marker.
-  virtual void MarkModified() = 0;
-  // The busy state of the window's buttons and actions.
-  virtual void DisableButtons() = 0;
-  virtual void EnableButtons() = 0;
+  // The window's one busy state; the fuse bar's operations hold it.
+  virtual BusyState& busy_state() = 0;
   virtual Dialogs& dialogs() = 0;
-};
-
-// The window's one busy mechanism: disables the host's buttons for its scope; they are enabled
-// again on every way out.
-class ButtonsDisabled {
- public:
-  explicit ButtonsDisabled(FuseEditorHost& host) : host_(host) { host_.DisableButtons(); }
-  ~ButtonsDisabled() { host_.EnableButtons(); }
-  ButtonsDisabled(const ButtonsDisabled&) = delete;
-  ButtonsDisabled& operator=(const ButtonsDisabled&) = delete;
-
- private:
-  FuseEditorHost& host_;
 };
 
 }  // namespace flashet::gui

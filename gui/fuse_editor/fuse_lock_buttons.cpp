@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/chip.h"
+#include "core/config_byte_fields.h"
 #include "core/fuse_definitions.h"
 #include "core/message.h"
 #include "gui/dialogs.h"
+#include "gui/fuse_editor/busy_state.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "platform/hex_text.h"
 
@@ -37,13 +39,13 @@ std::vector<size_t> FuseLockEditor::FuseBytesDifferingFrom(const std::array<uint
   // Bytes the device lacks were never read.
   const size_t count = std::min(static_cast<size_t>(std::max(GetFuseByteCount(), 0)), chip.size());
   for (size_t k = 0; k < count; ++k) {
-    if (expected[k] != chip[k]) differing.push_back(k);
+    if (!SameConfigFieldBits(static_cast<int>(k + 1), expected[k], chip[k])) differing.push_back(k);
   }
   return differing;
 }
 
 void FuseLockEditor::AdvGlowButton1Click() {
-  ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   if (!host_.SetSlowClock()) return;
   // The core writes only the bytes the device has.
   WriteFuseBytes(GetPanelValue(*widgets_.fuse_panels[0]), GetPanelValue(*widgets_.fuse_panels[1]),
@@ -51,7 +53,7 @@ void FuseLockEditor::AdvGlowButton1Click() {
 }
 
 void FuseLockEditor::AdvGlowButton2Click() {
-  ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   if (!host_.SetSlowClock()) return;
   std::array<uint8_t, 3> chip{0xFF, 0xFF, 0xFF};
   if (!ReadFuseBytes(chip[0], chip[1], chip[2], true)) return;
@@ -68,7 +70,7 @@ void FuseLockEditor::AdvGlowButton2Click() {
 }
 
 void FuseLockEditor::AdvGlowButton3Click() {
-  ButtonsDisabled busy(host_);
+  const BusyScope busy(host_.busy_state());
   if (!host_.SetSlowClock()) return;
   std::array<uint8_t, 3> chip{0xFF, 0xFF, 0xFF};
   if (!ReadFuseBytes(chip[0], chip[1], chip[2], true)) return;

@@ -6,17 +6,16 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 #include "core/fuse_definitions.h"
 #include "core/integer_text.h"
 #include "core/message.h"
-#include "gui/fuse_editor/error_box_text.h"
 #include "gui/dialogs.h"
 #include "gui/fuse_editor/bit_controls.h"
 #include "gui/fuse_editor/bit_panel_builder.h"
 #include "gui/fuse_editor/hex_text.h"
+#include "gui/fuse_editor/showing_errors.h"
 
 namespace flashet::gui {
 namespace {
@@ -63,7 +62,7 @@ void FuseLockEditor::SetPanelValueFromChip(uint8_t value, QWidget& panel) {
 
 void FuseLockEditor::OnFuseBitChange(const QWidget& panel, QLineEdit& edit) {
   edit.setText("0x" + HexByte(GetPanelValue(panel)));
-  host_.MarkModified();
+  emit modified();
 }
 
 void FuseLockEditor::OnLowFuseBitChange() { OnFuseBitChange(*PanelOfRow(0), *EditOfRow(0)); }
@@ -81,14 +80,9 @@ void FuseLockEditor::EditFBExit(QLineEdit& edit, QWidget& panel, const QString& 
     typed = ParseIntegerText(saved_text.toStdString());
   }
   const auto value = static_cast<uint8_t>(*typed & 0xFF);
-  try {
-    SetPanelValue(value, panel);
-    (this->*refresh)();
-  } catch (const std::exception& error) {
-    host_.dialogs().ShowMessage(DialogParent(), MessageIcon::kError,
-                                ErrorBoxText(error));
-    (this->*refresh)();
-  }
+  ShowingErrors([this, value, &panel] { SetPanelValue(value, panel); });
+  // Also after an error: the edit shows the byte the controls hold.
+  (this->*refresh)();
 }
 
 void FuseLockEditor::RebuildBitPanels() {
@@ -163,12 +157,7 @@ int FuseLockEditor::RowOfEdit(const QObject* object) const {
 }
 
 void FuseLockEditor::ShowingErrors(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const std::exception& error) {
-    host_.dialogs().ShowMessage(DialogParent(), MessageIcon::kError,
-                                ErrorBoxText(error));
-  }
+  RunShowingErrors(host_.dialogs(), DialogParent(), operation);
 }
 
 QWidget* FuseLockEditor::DialogParent() const { return widgets_.lock_panel->window(); }

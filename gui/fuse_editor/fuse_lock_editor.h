@@ -35,7 +35,8 @@ class FuseLockEditor : public QObject {
   // The bytes of the low, high and extended panels.
   std::array<uint8_t, 3> FusePanelBytes() const;
   // The rows (0 low, 1 high, 2 extended) among the device's fuse bytes where `chip` differs
-  // from the panels, in order; empty when the chip holds what the panels show.
+  // from the panels in a bit the byte's fields own, in order; empty when the chip holds what
+  // the panels show.
   std::vector<size_t> FuseBytesDifferingFrom(const std::array<uint8_t, 3>& chip) const;
   // A byte from the user or a project: protected fields keep their state, and the log says in
   // one line which ones were kept.
@@ -43,7 +44,7 @@ class FuseLockEditor : public QObject {
   // A byte read from the chip: every field shows it, protected ones included.
   void SetPanelValueFromChip(uint8_t value, QWidget& panel);
 
-  // Edit text := "0x" + the panel's byte; then the caption's modified marker.
+  // Edit text := "0x" + the panel's byte; then modified().
   void OnFuseBitChange(const QWidget& panel, QLineEdit& edit);
   void OnLowFuseBitChange();
   void OnHighFuseBitChange();
@@ -79,6 +80,10 @@ class FuseLockEditor : public QObject {
 
   // Smallest heights of the low, high and extended panels.
   static constexpr std::array<int, 3> kFusePanelMinHeights{50, 50, 80};
+
+ signals:
+  // A byte the panels hold changed (a control, an edit, a project or a read from the chip).
+  void modified();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -63,7 +63,7 @@ TEST_F(BlankCheckWindowTest, NotOfferedWhileAnOperationRuns) {
   QAction* action = MenuAction();
   ASSERT_NE(action, nullptr);
   {
-    const gui::ButtonsDisabled busy(window());
+    const gui::BusyScope busy(window().busy_state());
     chip_.StartTrace();
     action->trigger();
     EXPECT_EQ(chip_.Requests().size(), 0U) << "the chip was read while another operation held it";

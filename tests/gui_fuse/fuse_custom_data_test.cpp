@@ -30,7 +30,7 @@ class CustomDataTest : public VirtualChipTest {
   FuseTestWindow window_;
 };
 
-TEST_F(CustomDataTest, AByteWhoseFieldsOwnBitsZeroToSixAlwaysShowsBitSevenAsOne) {
+TEST_F(CustomDataTest, AByteWhoseFieldsOwnBitsZeroToSixShowsBitSevenAsOneAndVerifiesWithoutIt) {
   EXPECT_EQ(window_.edit(kLowRow).text(), "0xF2");  // 0x62: the two-bit switch has one bit 1
   window_.TypeInto(kLowRow, "0x00");
   EXPECT_EQ(window_.edit(kLowRow).text(), "0x80");
@@ -38,10 +38,17 @@ TEST_F(CustomDataTest, AByteWhoseFieldsOwnBitsZeroToSixAlwaysShowsBitSevenAsOne)
   ASSERT_NE(sut, nullptr);
   EXPECT_TRUE(sut->isChecked());
 
+  // The chip holds a cell for bit 7 that no field owns: only the fields' bits are compared,
+  // as the command line's read-back compares them.
   chip().Sim("set", {"--fuses", "00"});
   QTest::mouseClick(&window_.button("AdvGlowButton2"), Qt::LeftButton);
+  EXPECT_THAT(Messages(), ::testing::Contains(LoggedMessage{"Fuse bits verified.", 2, 1}));
+  EXPECT_THAT(window_.boxes().MessageTexts(), ::testing::IsEmpty());
+  // A bit a field owns still counts.
+  chip().Sim("set", {"--fuses", "01"});
+  QTest::mouseClick(&window_.button("AdvGlowButton2"), Qt::LeftButton);
   EXPECT_THAT(Messages(), ::testing::Contains(LoggedMessage{
-                              "Fuse bits (low) do not match. Expected 0x80, read 0x00.", 1, 1}));
+                              "Fuse bits (low) do not match. Expected 0x80, read 0x01.", 1, 1}));
   EXPECT_THAT(window_.boxes().MessageTexts(), ElementsAre("Fuse bits do not match!"));
 
   window_.TypeInto(kLowRow, "0xDF");  // only bit 5 of the switch programmed: unchecked

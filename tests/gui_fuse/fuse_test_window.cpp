@@ -79,6 +79,12 @@ FuseTestWindow::FuseTestWindow() {
     widgets_.lock_buttons[i] = buttons_[3 + i];
   }
   editor_ = std::make_unique<gui::FuseLockEditor>(widgets_, *this);
+  connect(editor_.get(), &gui::FuseLockEditor::modified, this, [this] { ++modified_marks; });
+  connect(&busy_state_, &gui::BusyState::changed, this, [this](bool running) {
+    busy = running;
+    busy_changes.push_back(running);
+    for (QPushButton* button : buttons_) button->setEnabled(!running);
+  });
 }
 
 bool FuseTestWindow::SelectDevice(const std::string& name) {
@@ -118,18 +124,6 @@ void FuseTestWindow::TypeInto(int row, const QString& text) {
 bool FuseTestWindow::SetSlowClock() {
   ++slow_clock_calls;
   return SetSPIClock(0);
-}
-
-void FuseTestWindow::DisableButtons() {
-  busy = true;
-  busy_changes.push_back(true);
-  for (QPushButton* button : buttons_) button->setEnabled(false);
-}
-
-void FuseTestWindow::EnableButtons() {
-  busy = false;
-  busy_changes.push_back(false);
-  for (QPushButton* button : buttons_) button->setEnabled(true);
 }
 
 }  // namespace flashet::test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/fuse_editor/busy_state.h"
 #include "gui/fuse_editor/fuse_editor_host.h"
 #include "gui/fuse_editor/fuse_lock_editor.h"
 #include "tests/gui/support/scripted_dialogs.h"
@@ -42,15 +43,14 @@ class FuseTestWindow : public QWidget, public gui::FuseEditorHost {
 
   // FuseEditorHost
   bool SetSlowClock() override;
-  void MarkModified() override { ++modified_marks; }
-  void DisableButtons() override;
-  void EnableButtons() override;
+  gui::BusyState& busy_state() override { return busy_state_; }
   gui::Dialogs& dialogs() override { return dialogs_; }
 
+  // The editor's modified() signals.
   int modified_marks = 0;
   int slow_clock_calls = 0;
   bool busy = false;
-  // Every busy-state change, in order: true for DisableButtons, false for EnableButtons.
+  // Every busy-state change, in order: true when an operation began, false when it ended.
   std::vector<bool> busy_changes;
 
  private:
@@ -58,6 +58,7 @@ class FuseTestWindow : public QWidget, public gui::FuseEditorHost {
   QWidget* lock_bar_ = nullptr;
   gui::FuseLockWidgets widgets_;
   std::vector<QPushButton*> buttons_;
+  gui::BusyState busy_state_;
   std::shared_ptr<DialogScript> boxes_ = std::make_shared<DialogScript>();
   ScriptedDialogs dialogs_{boxes_};
   std::unique_ptr<gui::FuseLockEditor> editor_;

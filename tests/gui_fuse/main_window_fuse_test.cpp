@@ -27,8 +27,8 @@ namespace {
 // Settings are neither read nor written: the window starts at its first device.
 class NoSettings : public gui::WindowSettings {
  public:
-  void Restore(gui::TForm1&) override {}
-  void Store(gui::TForm1&) override {}
+  void Restore(gui::WindowStateHolder&, gui::SerialNumberPanel&) override {}
+  void Store(const gui::WindowStateHolder&, gui::SerialNumberPanel&) override {}
 };
 
 class MainWindowFuseTest : public VirtualChipTest {

@@ -33,8 +33,12 @@ struct SettingsCalls {
 class RecordedSettings : public gui::WindowSettings {
  public:
   explicit RecordedSettings(std::shared_ptr<SettingsCalls> calls) : calls_(std::move(calls)) {}
-  void Restore(gui::TForm1& /*window*/) override { ++calls_->restored; }
-  void Store(gui::TForm1& /*window*/) override { ++calls_->stored; }
+  void Restore(gui::WindowStateHolder& /*window*/, gui::SerialNumberPanel& /*serial*/) override {
+    ++calls_->restored;
+  }
+  void Store(const gui::WindowStateHolder& /*window*/, gui::SerialNumberPanel& /*serial*/) override {
+    ++calls_->stored;
+  }
 
  private:
   std::shared_ptr<SettingsCalls> calls_;
